@@ -1,0 +1,39 @@
+#pragma once
+// Runs every node's actions each frame. Actions of a node that is not in the running scene
+// wait (paused) until it enters. Tolerates actions and nodes added or removed while it
+// iterates (a call-back that removes its own node, or replaces the scene).
+#include <unordered_map>
+#include <vector>
+
+#include "engine/actions/Action.h"
+
+namespace engine {
+
+class ActionManager {
+public:
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    int getNumberOfRunningActionsInTarget(const Node* target) const;
+    int getNumberOfRunningActionsByTag(const Node* target, int tag) const;
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    int totalActionCount() const;
+    // dt: scaled game time.
+    void update(float dt);
+    void removeAll();
+
+private:
+    struct Entry {
+        std::vector<Ref<Action>> actions;
+        bool paused = false;
+        size_t order = 0; // keeps iteration order stable for determinism
+    };
+    std::unordered_map<const Node*, Entry> targets_;
+    size_t nextOrder_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Touch and key delivery. One-by-one touch listeners are bound to a node and ordered by the
+// scene graph: what is drawn on top hears first. A listener that returns true from
+// onTouchBegan claims the touch; if it swallows, listeners below never hear of it. Moves
+// and the end go only to the listeners that claimed. A cancel reaches a listener as its
+// onTouchCancelled, which by default is its onTouchEnded. Listeners of nodes that are not
+// in the running scene (or are invisible up the tree) hear nothing. One global switch turns
+// touch input off and on.
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "engine/base/Ref.h"
+#include "engine/core/Touch.h"
+
+namespace engine {
+
+class Node;
+
+class TouchListener : public RefCounted {
+public:
+    static Ref<TouchListener> create();
+    std::function<bool(Touch*)> onTouchBegan;
+    std::function<void(Touch*)> onTouchMoved;
+    std::function<void(Touch*)> onTouchEnded;
+    std::function<void(Touch*)> onTouchCancelled; // empty: onTouchEnded is called
+    void setSwallowTouches(bool s) { swallow_ = s; }
+    bool isSwallowTouches() const { return swallow_; }
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    Node* getNode() const { return node_; }
+
+private:
+    friend class EventDispatcher;
+    TouchListener() = default;
+    bool swallow_ = false;
+    bool enabled_ = true;
+    bool registered_ = false;
+    Node* node_ = nullptr;
+    std::vector<int> claimed_; // touch ids this listener claimed
+};
+
+class KeyListener : public RefCounted {
+public:
+    static Ref<KeyListener> create();
+    std::function<void(KeyCode)> onKeyReleased;
+    Node* getNode() const { return node_; }
+
+private:
+    friend class EventDispatcher;
+    KeyListener() = default;
+    bool registered_ = false;
+    Node* node_ = nullptr;
+};
+
+class EventDispatcher {
+public:
+    void addTouchListener(TouchListener* listener, Node* node);
+    void addKeyListener(KeyListener* listener, Node* node);
+    void removeTouchListener(TouchListener* listener);
+    void removeKeyListener(KeyListener* listener);
+    void removeListenersForNode(Node* node, bool recursive);
+    size_t touchListenerCount() const { return touch_.size(); }
+
+    // The global switch.
+    void setTouchEnabled(bool e) { touchEnabled_ = e; }
+    bool isTouchEnabled() const { return touchEnabled_; }
+
+    // Called by the host with locations in points (y up).
+    void touchBegan(int id, Vec2 location, float force, float maxForce);
+    void touchMoved(int id, Vec2 location, float force, float maxForce);
+    void touchEnded(int id, Vec2 location);
+    void touchCancelled(int id);     // every finger down is cancelled when id is -1
+    void keyReleased(KeyCode key);
+    bool isTouchDown(int id) const;
+
+    void removeAll();
+
+private:
+    std::vector<TouchListener*> listenersByPriority() const;
+    std::vector<Ref<TouchListener>> touch_;
+    std::vector<Ref<KeyListener>> keys_;
+    std::map<int, Touch> down_;
+    bool touchEnabled_ = true;
+};
+
+} // namespace engine

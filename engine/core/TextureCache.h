@@ -1,0 +1,32 @@
+#pragma once
+// Loads pictures once. A missing or unreadable picture gives a visible placeholder (a
+// magenta square) and logs its name once. Asynchronous loads call back on the main thread
+// in a later frame.
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class TextureCache {
+public:
+    Texture* addImage(const std::string& file);
+    void addImageAsync(const std::string& file, std::function<void(Texture*)> callback);
+    Texture* getTextureForKey(const std::string& file) const;
+    // The 1 × 1 white texture untextured quads draw with.
+    Texture* whiteTexture();
+    void removeAll();
+    // Delivers the call-backs of asynchronous loads (once per frame, by the director).
+    void deliverAsync();
+
+private:
+    std::unordered_map<std::string, Ref<Texture>> cache_;
+    struct Pending { std::string file; std::function<void(Texture*)> cb; unsigned long frame; };
+    std::vector<Pending> pending_;
+    Ref<Texture> white_;
+};
+
+} // namespace engine

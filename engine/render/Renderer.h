@@ -1,0 +1,85 @@
+#pragma once
+// Visiting the scene fills a draw list: textured, coloured quads and clip commands.
+// Consecutive quads with the same texture and blend mode form one batch, which a backend
+// draws in one call.
+#include <cstdint>
+#include <vector>
+
+#include "engine/base/AffineTransform.h"
+#include "engine/base/Types.h"
+
+namespace engine {
+
+class Texture;
+class Node;
+enum class BlendMode;
+
+struct Vertex {
+    float x, y;   // world points, y up
+    float u, v;   // texture coordinates 0..1, v down
+    Color4B color;
+};
+
+struct Quad {
+    Vertex v[4]; // bottom-left, bottom-right, top-right, top-left
+};
+
+struct DrawCommand {
+    enum class Kind { Quads, PushClip, PopClip };
+    Kind kind = Kind::Quads;
+    // Quads: a run of quads sharing texture and blend.
+    Texture* texture = nullptr; // null: untextured (white)
+    BlendMode blend{};
+    uint32_t firstQuad = 0, quadCount = 0;
+    // PushClip: the clip region in world points (the stencil's bounding rectangle), and for
+    // backends that mask by alpha the stencil's own quads.
+    Rect clipRect;
+    uint32_t stencilFirstQuad = 0, stencilQuadCount = 0;
+    float alphaThreshold = 1;
+    bool inverted = false;
+};
+
+class Renderer {
+public:
+    void begin(Size visibleSize);
+    // Adds one quad; merges into the last batch when texture and blend match.
+    void addQuad(const Quad& q, Texture* texture, BlendMode blend);
+    // Adds the quad of a rectangle (in node points) under a transform, tinted.
+    void addRect(const Rect& rectInNode, const AffineTransform& nodeToWorld, Texture* texture, const Rect& uv,
+                 Color4B color, BlendMode blend);
+    void pushClip(const Rect& worldRect, uint32_t stencilFirstQuad, uint32_t stencilQuadCount, float alphaThreshold,
+                  bool inverted);
+    void popClip();
+
+    // Quads drawn for a stencil go to a side list, not to the screen.
+    void beginStencil();
+    void endStencil(uint32_t& first, uint32_t& count);
+
+    const std::vector<DrawCommand>& commands() const { return commands_; }
+    const std::vector<Quad>& quads() const { return quads_; }
+    const std::vector<Quad>& stencilQuads() const { return stencilQuads_; }
+    Size visibleSize() const { return visibleSize_; }
+    // Running counter a visit hands out as draw order.
+    int nextDrawOrder() { return ++drawOrder_; }
+
+private:
+    std::vector<DrawCommand> commands_;
+    std::vector<Quad> quads_;
+    std::vector<Quad> stencilQuads_;
+    int stencilDepth_ = 0;
+    Size visibleSize_;
+    int drawOrder_ = 0;
+};
+
+// Draws a renderer's list. One backend is active at a time (the window's or a software
+// surface for headless screenshots).
+class RenderBackend {
+public:
+    virtual ~RenderBackend() = default;
+    virtual void draw(const Renderer& list, Color3B clear) = 0;
+    virtual void present() {}
+    // The last drawn frame as RGBA pixels, top row first. False when not possible.
+    virtual bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+// Draws the draw list through an SDL_Renderer: the window's accelerated renderer, or SDL's
+// software renderer on a surface for headless runs. Each batch is one SDL_RenderGeometry
+// call. World points map to pixels one to one, y flipped.
+#include <memory>
+#include <string>
+
+#include "engine/render/Renderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace engine {
+
+class SdlBackend : public RenderBackend {
+public:
+    // Window backend; falls back to the software renderer when no accelerated one exists.
+    static std::unique_ptr<SdlBackend> createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight);
+    // Offscreen software surface of the given pixel size.
+    static std::unique_ptr<SdlBackend> createSoftware(int width, int height);
+    ~SdlBackend() override;
+
+    void draw(const Renderer& list, Color3B clear) override;
+    void present() override;
+    bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
+    bool savePng(const std::string& path);
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+private:
+    SdlBackend() = default;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr; // software target
+    SDL_Window* window_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+} // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// Text from a TrueType file at a size in points. The content size is the laid-out text's
+// size. The label's colour tints every letter; ranges of letters can take their own colour.
+#include <string>
+#include <vector>
+
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+class Label : public Sprite {
+public:
+    // fontFile is looked up through FileUtils. A font that cannot be opened logs once and
+    // the label lays out nothing (zero size) but stays usable.
+    static Ref<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize);
+    std::string getClassName() const override { return "Label"; }
+
+    void setString(const std::string& text);
+    const std::string& getString() const { return text_; }
+    const std::string& getFontFile() const { return font_; }
+    float getFontSize() const { return fontSize_; }
+    // Letters are counted in UTF-8 code points from 0; last is included.
+    void setLetterColor(int first, int last, const Color3B& color);
+    void clearLetterColors();
+    int getStringLength() const; // in code points
+    // Code points the font has no glyph for (for checks that a font covers a text).
+    std::vector<char32_t> missingGlyphs() const;
+
+    void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
+
+protected:
+    Label() = default;
+    bool initWithTTF(const std::string& text, const std::string& fontFile, float fontSize);
+
+private:
+    void relayout();
+    struct LetterColor { int first, last; Color3B color; };
+    std::string text_, font_;
+    float fontSize_ = 12;
+    std::vector<LetterColor> letterColors_;
+    bool layoutDirty_ = true;
+};
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+// The games service: sign-in, a leaderboard, incremental achievements. The desktop one
+// signs in at once (reporting connected) and keeps scores and achievement steps in
+// games.json in the data folder. Every call is noted in the CallLog.
+#include <map>
+#include <memory>
+#include <string>
+
+namespace services {
+
+class GamesServiceListener {
+public:
+    virtual ~GamesServiceListener() = default;
+    virtual void onConnectionStatusChanged(int status) = 0; // kConnected on success
+    virtual void onScoreSubmitted(const std::string& leaderboard, long score, bool success) = 0;
+    virtual void onIncrementalAchievementStep(const std::string& achievement, int steps, bool success) = 0;
+};
+
+class GamesService {
+public:
+    static constexpr int kConnected = 1;
+    static constexpr int kDisconnected = 0;
+    virtual ~GamesService() = default;
+    virtual void init() = 0;
+    virtual void setListener(GamesServiceListener* l) = 0;
+    virtual void signIn() = 0;
+    virtual bool isSignedIn() const = 0;
+    virtual void submitScore(const std::string& leaderboard, long score) = 0;
+    virtual void setAchievementSteps(const std::string& achievement, int steps) = 0;
+    virtual void showAllLeaderboards() = 0;
+    // What the local service keeps (the desktop leaderboards panel reads it).
+    virtual long bestScore(const std::string& leaderboard) const = 0;
+    virtual int achievementSteps(const std::string& achievement) const = 0;
+
+    static GamesService* get();
+    static void install(std::unique_ptr<GamesService> s);
+};
+
+std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath);
+
+} // namespace services
