@@ -58,6 +58,9 @@ public:
     const std::vector<DrawCommand>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }
     const std::vector<Quad>& stencilQuads() const { return stencilQuads_; }
+    // The texture of each stencil quad (parallel to stencilQuads), for masking by alpha.
+    const std::vector<Texture*>& stencilTextures() const { return stencilTextures_; }
+    bool inStencil() const { return stencilDepth_ > 0; }
     Size visibleSize() const { return visibleSize_; }
     // Running counter a visit hands out as draw order.
     int nextDrawOrder() { return ++drawOrder_; }
@@ -66,6 +69,8 @@ private:
     std::vector<DrawCommand> commands_;
     std::vector<Quad> quads_;
     std::vector<Quad> stencilQuads_;
+    std::vector<Texture*> stencilTextures_;
+    std::vector<uint32_t> stencilStarts_;
     int stencilDepth_ = 0;
     Size visibleSize_;
     int drawOrder_ = 0;

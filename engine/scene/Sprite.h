@@ -38,10 +38,13 @@ public:
 protected:
     Sprite();
     bool initWithTexture(Texture* texture, const Rect& rectInPoints);
+    // The texture rectangle in texture coordinates, flips applied.
+    Rect uvRect() const;
 
 private:
     Ref<Texture> texture_;
     Rect rect_;
+    float scale_ = 1; // content scale factor when the texture was set
     bool flippedX_ = false, flippedY_ = false;
     BlendMode blend_ = BlendMode::Alpha;
 };

@@ -1,0 +1,88 @@
+#include "engine/core/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+
+namespace engine {
+
+namespace {
+
+// Magenta and black squares: impossible to mistake for a real picture.
+Ref<Texture> makePlaceholder(const std::string& name) {
+    constexpr int kSize = 32, kCell = 8;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    const Uint32 magenta = SDL_MapRGBA(s->format, 255, 0, 255, 255);
+    const Uint32 black = SDL_MapRGBA(s->format, 0, 0, 0, 255);
+    for (int y = 0; y < kSize; y += kCell) {
+        for (int x = 0; x < kSize; x += kCell) {
+            SDL_Rect r{x, y, kCell, kCell};
+            SDL_FillRect(s, &r, ((x / kCell + y / kCell) % 2 == 0) ? magenta : black);
+        }
+    }
+    Ref<Texture> t = Texture::createWithSurface(s, name);
+    if (t) t->setPlaceholder(true);
+    return t;
+}
+
+} // namespace
+
+Texture* TextureCache::addImage(const std::string& file) {
+    if (auto it = cache_.find(file); it != cache_.end()) return it->second;
+    Ref<Texture> tex;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    if (path.empty()) {
+        logOnce("missing picture: " + file);
+    } else {
+        SDL_Surface* s = IMG_Load(path.c_str());
+        if (!s) logOnce("unreadable picture: " + file + " (" + IMG_GetError() + ")");
+        tex = Texture::createWithSurface(s, file);
+    }
+    // The placeholder is cached under the name too, so the miss is reported and paid once.
+    if (!tex) tex = makePlaceholder(file);
+    cache_[file] = tex;
+    return tex;
+}
+
+void TextureCache::addImageAsync(const std::string& file, std::function<void(Texture*)> callback) {
+    // Loading happens at once (deterministic); only the call-back waits for a later frame.
+    addImage(file);
+    pending_.push_back({file, std::move(callback), Director::getInstance()->getTotalFrames()});
+}
+
+Texture* TextureCache::getTextureForKey(const std::string& file) const {
+    auto it = cache_.find(file);
+    return it == cache_.end() ? nullptr : it->second.get();
+}
+
+Texture* TextureCache::whiteTexture() {
+    if (!white_) white_ = Texture::createSolid(1, 1, Color4B(255, 255, 255, 255), "white");
+    return white_;
+}
+
+void TextureCache::removeAll() { cache_.clear(); }
+
+void TextureCache::deliverAsync() {
+    if (pending_.empty()) return;
+    const unsigned long now = Director::getInstance()->getTotalFrames();
+    // Call-backs may queue further loads; take the due ones out before calling any.
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->frame < now) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Pending& p : due) {
+        Texture* t = addImage(p.file);
+        if (p.cb) p.cb(t);
+    }
+}
+
+} // namespace engine
