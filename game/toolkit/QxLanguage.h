@@ -1,0 +1,57 @@
+#pragma once
+// The game's few fixed words in seven languages, and the font every label takes. The
+// language is a stored preference; the device's own language is never consulted.
+#include <cstdint>
+#include <string>
+
+namespace game {
+
+// In switching order.
+enum lang_type : int32_t {
+    LANG_ENGLISH = 0,
+    LANG_SPANISH = 1,
+    LANG_RUSSIAN = 2,
+    LANG_CHINESE = 3,
+    LANG_FRENCH = 4,
+    LANG_ITALIAN = 5,
+    LANG_JAPANESE = 6,
+};
+
+enum lang_key : int32_t {
+    KEY_TAP_TO_HIT = 0,
+    KEY_BLUE = 1,
+    KEY_NO_INTERNET = 2,
+    KEY_LIKE_GAME = 3,
+    KEY_LANGUAGE_NAME = 4,
+    KEY_RATE = 5,
+    KEY_SHOOTS_FIRST = 6,
+    KEY_SKIP = 7,
+    KEY_FOLLOW_US = 8,
+    KEY_BEGIN = 9,
+    KEY_LIKE = 10,
+};
+
+constexpr int kLanguageCount = 7;
+constexpr int kLangKeyCount = 11;
+
+class LangListener;
+
+class QxLanguage {
+public:
+    QxLanguage() = delete;
+
+    // The stored language ("qx_lang", English when nothing is stored).
+    static lang_type getLanguage();
+    // Stores the choice, then tells the listener, if there is one.
+    static void setLanguage(lang_type language);
+    // The text of a key in the current language; a language we do not know reads as English.
+    static std::string getValue(lang_key key);
+    // The same for a given language (the settings panel previews, the font test).
+    static std::string getValue(lang_type language, lang_key key);
+    static std::string getFontName();
+    static std::string getFontName(lang_type language);
+    // One slot: the last screen to set itself wins; null clears it.
+    static void setListener(LangListener* listener);
+};
+
+} // namespace game
