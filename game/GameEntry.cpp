@@ -1,33 +1,129 @@
-// Placeholder entry until the application frame lands: an empty dark scene.
+// The game as the desktop host starts it: launch options, then the launch sequence.
 #include "game/GameEntry.h"
 
+#include <charconv>
+#include <map>
+#include <stdexcept>
+
 #include "engine/core/Director.h"
-#include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "game/DumpRegistry.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameDirector.h"
+#include "game/frame/QxUserDefault.h"
 
 namespace game {
 
 namespace {
-class EmptyApp : public engine::Application {
-public:
-    bool applicationDidFinishLaunching() override {
-        auto* d = engine::Director::getInstance();
-        auto scene = engine::Scene::create();
-        auto bg = engine::LayerColor::create(engine::Color4B(30, 35, 45, 255));
-        scene->addChild(bg);
-        d->runWithScene(scene);
-        return true;
-    }
-    void applicationDidEnterBackground() override { engine::Director::getInstance()->stopAnimation(); }
-    void applicationWillEnterForeground() override { engine::Director::getInstance()->startAnimation(); }
+
+enum class PrefType { Bool, Int };
+
+// Every key the game keeps, with its type: --pref accepts these and nothing else, so a
+// typing slip cannot leave a stray entry in the player's store.
+const std::map<std::string, PrefType>& prefTypes() {
+    static const std::map<std::string, PrefType> table = {
+        {"firstLaunch", PrefType::Bool}, {"Session", PrefType::Int},         {"SoundStatus", PrefType::Int},
+        {"completed", PrefType::Int},    {"selected", PrefType::Int},        {"gplayconnected", PrefType::Bool},
+        {"rateshowed", PrefType::Bool},  {"rateCounter", PrefType::Int},     {"qx_lang", PrefType::Int},
+    };
+    return table;
+}
+
+bool parseInt(const std::string& text, int& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && p == end;
+}
+
+bool parseBool(const std::string& text, bool& out) {
+    if (text == "1" || text == "true") return out = true, true;
+    if (text == "0" || text == "false") return out = false, true;
+    return false;
+}
+
+struct CheckedPref {
+    std::string key;
+    PrefType type;
+    int intValue = 0;
+    bool boolValue = false;
 };
+
+std::vector<CheckedPref> checkPrefs(const std::vector<std::pair<std::string, std::string>>& prefs) {
+    std::vector<CheckedPref> out;
+    for (const auto& [key, value] : prefs) {
+        auto it = prefTypes().find(key);
+        if (it == prefTypes().end()) {
+            std::string known;
+            for (const auto& entry : prefTypes()) known += (known.empty() ? "" : ", ") + entry.first;
+            throw std::invalid_argument("--pref: unknown key \"" + key + "\" (known keys: " + known + ")");
+        }
+        CheckedPref c{key, it->second};
+        const bool ok = c.type == PrefType::Int ? parseInt(value, c.intValue) : parseBool(value, c.boolValue);
+        if (!ok)
+            throw std::invalid_argument("--pref: \"" + key + "\" takes " +
+                                        (c.type == PrefType::Int ? "an integer" : "0, 1, true or false") +
+                                        ", not \"" + value + "\"");
+        out.push_back(c);
+    }
+    return out;
+}
+
+class LaunchedGame : public Game {
+public:
+    LaunchedGame(Start start, std::vector<CheckedPref> prefs) : Game(start), prefs_(std::move(prefs)) {}
+
+    bool applicationDidFinishLaunching() override {
+        auto store = QxUserDefault::getInstance();
+        for (const auto& p : prefs_) {
+            if (p.type == PrefType::Int)
+                store->setIntegerForKey(p.key, p.intValue);
+            else
+                store->setBoolForKey(p.key, p.boolValue);
+        }
+        return Game::applicationDidFinishLaunching();
+    }
+
+private:
+    std::vector<CheckedPref> prefs_;
+};
+
+// The class of the screen shown: the scene's tagged screen (loading, menu), else its first child.
+std::string screenClass() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return "";
+    if (engine::Node* tagged = scene->getChildByTag(1)) return tagged->getClassName();
+    const auto& children = scene->getChildren();
+    return children.empty() ? scene->getClassName() : children.front()->getClassName();
+}
+
 } // namespace
 
-std::unique_ptr<engine::Application> createApplication(const LaunchOptions&) { return std::make_unique<EmptyApp>(); }
+// Throws std::invalid_argument with a message for the player when an option is wrong.
+std::unique_ptr<engine::Application> createApplication(const LaunchOptions& options) {
+    auto prefs = checkPrefs(options.prefs);
+    if (options.level != -1 && (options.level < 0 || options.level >= GameDirector::kLevelCount))
+        throw std::invalid_argument("--level: the index must be 0 to " + std::to_string(GameDirector::kLevelCount - 1));
+    Game::Start start;
+    start.level = options.level;
+    start.menu = options.menu;
+    return std::make_unique<LaunchedGame>(start, std::move(prefs));
+}
 
 void dumpGame(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) {
     out.SetObject();
+    auto director = GameDirector::getInstance();
+    out.AddMember("levelIndex", director->getLevelIndex(), alloc);
+    out.AddMember("levelId", director->getLevelId(), alloc);
+    out.AddMember("completed", director->getLevelCompleted(), alloc);
+    out.AddMember("selected", director->getLevelSelected(), alloc);
+    out.AddMember("soundState", director->getSoundState(), alloc);
+    out.AddMember("scene", rapidjson::Value(screenClass().c_str(), alloc), alloc);
+
+    rapidjson::Value prefs(rapidjson::kObjectType);
+    for (const auto& [key, value] : QxUserDefault::getInstance()->plainEntries())
+        prefs.AddMember(rapidjson::Value(key.c_str(), alloc), rapidjson::Value(value.c_str(), alloc), alloc);
+    out.AddMember("prefs", prefs, alloc);
+
     for (const auto& [name, writer] : dumpSections()) {
         rapidjson::Value v;
         writer(v, alloc);

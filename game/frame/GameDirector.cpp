@@ -1,0 +1,269 @@
+#include "game/frame/GameDirector.h"
+
+#include "engine/core/AudioEngine.h"
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/TextureCache.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Scene.h"
+#include "game/frame/Loading.h"
+#include "game/frame/QxUserDefault.h"
+#include "game/frame/VellLayer.h"
+#include "game/platform/PlatformManager.h"
+#include "services/Analytics.h"
+
+namespace game {
+
+const char* const GameDirector::kMusicFirst = "minamb v3.3.mp3";
+const char* const GameDirector::kMusicSecond = "Vellora Level Pack2 .mp3";
+
+namespace {
+
+constexpr int kPlayOrder[GameDirector::kLevelCount] = {
+    0,  2,  1,  4,  6,  21, 20, 11, 35, 27, 16, 18, 22, 12, 37, 28, 32, 50, 26, 10, 14, 46, 15,
+    3,  17, 43, 33, 7,  45, 25, 23, 52, 13, 24, 5,  48, 38, 39, 47, 41, 40, 42, 19, 29, 44, 9,
+    51, 34, 49, 30, 31, 36, 55, 56, 54, 53, 57, 58, 60, 61, 62, 63, 64, 66, 67, 59, 68, 65};
+
+const char* const kEffects[] = {
+    "play_button_click.mp3", "hit_0_0.mp3", "hit_0_1.mp3", "hit_0_2.mp3", "hit_0_3.mp3",
+    "hit_0_4.mp3", "hit_0_5.mp3", "hit_0_6.mp3", "hit_0_7.mp3", "mountai_dust_0.mp3",
+    "level_lost_0.mp3", "level_complete_1.mp3", "Lensflare_C_2.mp3", "last_planet_hit.mp3",
+    "complete_space_last_drop.mp3", "complete_space_see_planet.mp3", "complete_space_planet_appear.mp3"};
+
+const char* const kPreloadTextures[] = {"circle_big.png",      "circle_gradiented.png", "glow.png",
+                                        "last_planet.png",     "mountains_mask.png",    "MainMenu/logo.png",
+                                        "MainMenu/opacity.png"};
+
+engine::Ref<GameDirector>& slot() {
+    static engine::Ref<GameDirector> s;
+    return s;
+}
+
+void setTouch(bool on) { engine::Director::getInstance()->getEventDispatcher()->setTouchEnabled(on); }
+
+// Shows a new scene at once: replaces the running one, or runs it first.
+void presentScene(engine::Scene* scene) {
+    auto* d = engine::Director::getInstance();
+    if (d->getRunningScene())
+        d->replaceScene(scene);
+    else
+        d->runWithScene(scene);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Stand-ins until the game scene, the levels and the main menu land: a level opens as an
+// empty dark layer, the menu likewise.
+namespace standin {
+
+class LevelLayer : public VellLayer {
+public:
+    static engine::Ref<LevelLayer> create() {
+        engine::Ref<LevelLayer> layer(new LevelLayer());
+        return layer->init() ? layer : nullptr;
+    }
+    std::string getClassName() const override { return "GameScene"; }
+};
+
+class MenuLayer : public VellLayer {
+public:
+    static engine::Ref<MenuLayer> create() {
+        engine::Ref<MenuLayer> layer(new MenuLayer());
+        return layer->init() ? layer : nullptr;
+    }
+    std::string getClassName() const override { return "MainMenu"; }
+};
+
+VellLayer* currentLevelLayer() { return nullptr; }
+
+} // namespace standin
+// ---------------------------------------------------------------------------------------
+
+engine::Ref<GameDirector> GameDirector::getInstance() {
+    if (!slot()) slot() = engine::Ref<GameDirector>(new GameDirector());
+    return slot();
+}
+
+void GameDirector::resetInstance() {
+    if (!slot()) return;
+    if (auto* games = services::GamesService::get()) games->setListener(nullptr);
+    slot() = nullptr;
+}
+
+GameDirector::GameDirector() {
+    if (auto* games = services::GamesService::get()) games->setListener(this);
+    levels_.assign(std::begin(kPlayOrder), std::end(kPlayOrder));
+    levelIndex_ = getLevelSelected();
+}
+
+// ---- progress ----
+
+int GameDirector::getLevelCompleted() { return QxUserDefault::getInstance()->getIntegerForKey("completed", 0); }
+
+int GameDirector::getLevelSelected() { return QxUserDefault::getInstance()->getIntegerForKey("selected", 0); }
+
+void GameDirector::setLevelSelected(int index) {
+    QxUserDefault::getInstance()->setIntegerForKey("selected", index);
+    levelIndex_ = index;
+}
+
+int GameDirector::getLevelId() const { return levelAvailable(levelIndex_) ? levels_[levelIndex_] : -1; }
+
+bool GameDirector::levelAvailable(int index) const { return index >= 0 && index < static_cast<int>(levels_.size()); }
+
+void GameDirector::unlockNextLevel() {
+    if (getLevelCompleted() < levelIndex_ + 1) QxUserDefault::getInstance()->setIntegerForKey("completed", levelIndex_ + 1);
+}
+
+void GameDirector::unlockAndLoadNextLevel() {
+    unlockNextLevel();
+    loadNextLevel();
+}
+
+bool GameDirector::nextLevelUnlocked(int) {
+    return getLevelCompleted() >= levelIndex_ + 1 && levelIndex_ + 1 < static_cast<int>(levels_.size());
+}
+
+// ---- scenes ----
+
+void GameDirector::startLoading() {
+    auto scene = Loading::createScene();
+    engine::Director::getInstance()->runWithScene(scene);
+    auto* layer = dynamic_cast<VellLayer*>(scene->getChildByTag(Loading::kTag));
+    if (!layer) return;
+    layer->fadeIn(2.5f, 1.0f, [layer] {
+        layer->fadeOut(1.0f, 0.0f, [] {
+            auto director = GameDirector::getInstance();
+            const unsigned completed = static_cast<unsigned>(director->getLevelCompleted());
+            // The last level opens through the menu; a corrupt negative value does too.
+            if (completed < director->levels_.size() - 1)
+                director->loadLevel(static_cast<int>(completed));
+            else
+                director->loadMenu();
+        }, false);
+    }, false);
+}
+
+void GameDirector::loadMenu() {
+    auto* d = engine::Director::getInstance();
+    auto scene = engine::Scene::create();
+    auto menu = standin::MenuLayer::create();
+    scene->addChild(menu, 0, 1);
+    menuLayer_ = menu;
+    const bool first = d->getRunningScene() == nullptr;
+    presentScene(scene);
+    menuLayer_->fadeIn(first ? 2.5f : 2.0f, 0.0f, nullptr, false);
+}
+
+void GameDirector::loadLevel(int index) {
+    if (!levelAvailable(index)) return;
+    if (auto* analytics = services::Analytics::get())
+        analytics->logEvent("LEVEL", "LEVEL_STARTED", std::to_string(index + 1), 0);
+    levelIndex_ = index;
+    auto scene = engine::Scene::create();
+    auto layer = standin::LevelLayer::create();
+    scene->addChild(layer);
+    menuLayer_ = nullptr;
+    presentScene(scene);
+    layer->fadeIn(2.0f, 0.0f, nullptr, false);
+}
+
+void GameDirector::restartLevel() { loadLevel(levelIndex_); }
+
+void GameDirector::loadNextLevel() {
+    if (levelAvailable(levelIndex_ + 1))
+        loadLevel(levelIndex_ + 1);
+    else
+        loadMenu();
+}
+
+void GameDirector::switchPauseNextLevel() {
+    const int next = levelIndex_ + 1;
+    if (!levelAvailable(next)) return;
+    switchPauseLevel(next);
+}
+
+void GameDirector::switchPausePreviousLevel() {
+    const int previous = levelIndex_ - 1;
+    if (previous < 0) {
+        levelIndex_ = 0;
+        return;
+    }
+    switchPauseLevel(previous);
+}
+
+void GameDirector::switchPauseLevel(int target) {
+    levelIndex_ = target;
+    setLevelSelected(target);
+    VellLayer* old = standin::currentLevelLayer();
+    if (!old) return;
+    setTouch(false);
+    old->fadeOut(0.25f, 0.1f, [] { setTouch(true); }, true);
+}
+
+void GameDirector::onRateButtonPress() { PlatformManager::openStorePage(); }
+
+// ---- sound ----
+
+void GameDirector::preloadSounds() {
+    auto* audio = engine::AudioEngine::getInstance();
+    audio->preloadBackgroundMusic(kMusicFirst);
+    audio->preloadBackgroundMusic(kMusicSecond);
+    for (const char* effect : kEffects) audio->preloadEffect(effect);
+}
+
+void GameDirector::refreshSoundState() {
+    auto* audio = engine::AudioEngine::getInstance();
+    switch (getSoundState()) {
+    case SOUND_AND_MUSIC:
+    case SOUND_AND_MUSIC_2:
+        audio->setBackgroundMusicVolume(0.35f);
+        audio->setEffectsVolume(1.0f);
+        audio->playBackgroundMusic(getSoundState() == SOUND_AND_MUSIC ? kMusicFirst : kMusicSecond, true);
+        break;
+    case ONLY_SOUND:
+        audio->setBackgroundMusicVolume(0.0f);
+        audio->setEffectsVolume(1.0f);
+        break;
+    case NO_MUSIC_NO_SOUND:
+        audio->setBackgroundMusicVolume(0.0f);
+        audio->setEffectsVolume(0.0f);
+        break;
+    default: break;
+    }
+}
+
+void GameDirector::setSoundState(int state) {
+    QxUserDefault::getInstance()->setIntegerForKey("SoundStatus", state);
+    refreshSoundState();
+}
+
+int GameDirector::getSoundState() { return QxUserDefault::getInstance()->getIntegerForKey("SoundStatus", 0); }
+
+void GameDirector::playSound(const std::string& name) {
+    engine::AudioEngine::getInstance()->playEffect(name, false, 1.0f, 0.0f, 1.0f);
+}
+
+void GameDirector::preloadAssets() {
+    auto* cache = engine::Director::getInstance()->getTextureCache();
+    for (const char* file : kPreloadTextures) cache->addImageAsync(file, [](engine::Texture*) {});
+}
+
+// ---- games service ----
+
+void GameDirector::onConnectionStatusChanged(int status) {
+    engine::log("games service: connection status " + std::to_string(status));
+    if (status == services::GamesService::kConnected) {
+        QxUserDefault::getInstance()->setBoolForKey("gplayconnected", true);
+        engine::KeyValueStore::getInstance()->flush();
+    }
+}
+
+void GameDirector::onScoreSubmitted(const std::string& leaderboard, long score, bool) {
+    engine::log("games service: score submitted to " + leaderboard + ": " + std::to_string(score));
+}
+
+void GameDirector::onIncrementalAchievementStep(const std::string&, int, bool) {}
+
+} // namespace game
