@@ -20,5 +20,7 @@ public:
 
 // Appends {"category":..,"action":..,"label":..,"value":..} lines to a file.
 std::unique_ptr<Analytics> makeFileAnalytics(const std::string& filePath);
+// Notes the calls in the CallLog only (the default before install; tests).
+std::unique_ptr<Analytics> makeRecordingAnalytics();
 
 } // namespace services

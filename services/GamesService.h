@@ -1,7 +1,8 @@
 #pragma once
 // The games service: sign-in, a leaderboard, incremental achievements. The desktop one
 // signs in at once (reporting connected) and keeps scores and achievement steps in
-// games.json in the data folder. Every call is noted in the CallLog.
+// games.json in the data folder. Every call is noted in the CallLog. Listener calls are
+// made synchronously, from inside the call that causes them.
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ public:
 
 class GamesService {
 public:
-    static constexpr int kConnected = 1;
+    static constexpr int kConnected = 1000; // the service's own "connected" code
     static constexpr int kDisconnected = 0;
     virtual ~GamesService() = default;
     virtual void init() = 0;
@@ -36,6 +37,8 @@ public:
     static void install(std::unique_ptr<GamesService> s);
 };
 
+// filePath "" keeps everything in memory (the default before install; tests). The local
+// service keeps scores and steps whether or not it is signed in.
 std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath);
 
 } // namespace services

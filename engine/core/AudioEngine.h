@@ -1,8 +1,10 @@
 #pragma once
-// Music and effects on SDL_mixer. Every call is noted in the CallLog. Without an audio
-// device (headless, or none found) calls are noted and nothing plays.
+// Music and effects on SDL_mixer. Every call the game makes is noted in the CallLog as
+// service "audio" (the host's device calls are not). Without an audio device (headless, or
+// none found) calls are noted, volumes and the music state are kept, and nothing plays.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace engine {
 
@@ -19,22 +21,33 @@ public:
     void stopBackgroundMusic();
     bool isBackgroundMusicPlaying() const;
     void setBackgroundMusicVolume(float v); // 0..1
-    float getBackgroundMusicVolume() const { return musicVolume_; }
+    float getBackgroundMusicVolume() const;
     void preloadEffect(const std::string& file);
     void setEffectsVolume(float v);
-    float getEffectsVolume() const { return effectsVolume_; }
-    // Returns an id for the effect; pitch 1 is unchanged, pan -1..1, gain 0..1.
+    float getEffectsVolume() const;
+    // Returns an id for the effect; pitch 1 is unchanged (others resample the sound, which
+    // changes its length too), pan -1 (left) .. 1 (right), gain 0..1 on top of the effects
+    // volume.
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f);
     void stopAllEffects();
+    // Frees every loaded sound (the device stays open).
+    void unloadAll();
 
 private:
+    void* loadEffect(const std::string& file);
+    void* pitchedEffect(const std::string& file, float pitch);
+    void applyChannelVolume(int channel);
     bool device_ = false;
     float musicVolume_ = 1, effectsVolume_ = 1;
     std::string currentMusic_;
     bool musicPlaying_ = false;
     std::unordered_map<std::string, void*> music_;   // Mix_Music*
     std::unordered_map<std::string, void*> effects_; // Mix_Chunk*
+    // Resampled copies of effects by "file@pitch"; the samples live here, not in the chunk.
+    std::unordered_map<std::string, void*> pitched_;
+    std::unordered_map<std::string, std::vector<unsigned char>> pitchedSamples_;
+    std::vector<float> channelGain_;
     unsigned nextId_ = 1;
 };
 

@@ -1,0 +1,181 @@
+#include "engine/core/KeyValueStore.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace engine {
+
+namespace {
+constexpr const char* kFileName = "settings.json";
+} // namespace
+
+KeyValueStore* KeyValueStore::getInstance() {
+    static KeyValueStore store;
+    return &store;
+}
+
+std::string KeyValueStore::defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // Relative values are to be ignored, as the base-directory rules say.
+    if (xdg && xdg[0] == '/')
+        return std::string(xdg) + "/vellora";
+    const char* home = std::getenv("HOME");
+    std::string h = home && home[0] ? home : "";
+    if (h.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            h = pw->pw_dir;
+    }
+    if (h.empty())
+        h = ".";
+    return h + "/.local/share/vellora";
+}
+
+bool KeyValueStore::open(const std::string& dataDir) {
+    if (isOpen())
+        close();
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir, ec)) {
+        log("settings: cannot make the data folder " + dataDir + "; settings will not be saved");
+        return false;
+    }
+    path_ = (fs::path(dataDir) / kFileName).string();
+    setAside_.clear();
+    // A write cut short leaves its temporary file; the real file was never touched.
+    fs::remove(atomicTempPath(path_), ec);
+
+    std::map<std::string, std::string> pending;
+    pending.swap(map_);
+    bool hadPending = !pending.empty();
+    load();
+    for (auto& [k, v] : pending)
+        map_[k] = std::move(v);
+    dirty_ = hadPending;
+    return true;
+}
+
+bool KeyValueStore::load() {
+    std::error_code ec;
+    if (!fs::exists(path_, ec))
+        return true;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) {
+        setAside("cannot be read");
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string data = text.str();
+
+    rapidjson::Document doc;
+    doc.Parse(data.c_str(), data.size());
+    if (doc.HasParseError()) {
+        setAside(std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")");
+        return false;
+    }
+    if (!doc.IsObject()) {
+        setAside("is not a JSON object");
+        return false;
+    }
+    std::map<std::string, std::string> loaded;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        if (!it->value.IsString()) {
+            setAside("holds a value that is not a string");
+            return false;
+        }
+        loaded[std::string(it->name.GetString(), it->name.GetStringLength())] =
+            std::string(it->value.GetString(), it->value.GetStringLength());
+    }
+    map_ = std::move(loaded);
+    return true;
+}
+
+void KeyValueStore::setAside(const std::string& why) {
+    // Never over an earlier one: each bad file may be all that is left of a player's progress.
+    std::string target = setFileAside(path_);
+    if (target.empty()) {
+        log("settings: " + path_ + " " + why + " and cannot be moved aside; starting from empty settings");
+        return;
+    }
+    setAside_ = target;
+    log("settings: " + path_ + " " + why + "; moved aside to " + target + ", starting from empty settings");
+}
+
+void KeyValueStore::close() {
+    flush();
+    map_.clear();
+    path_.clear();
+    dirty_ = false;
+}
+
+std::string KeyValueStore::getStringForKey(const std::string& key) const { return getStringForKey(key, ""); }
+
+std::string KeyValueStore::getStringForKey(const std::string& key, const std::string& def) const {
+    auto it = map_.find(key);
+    return it == map_.end() ? def : it->second;
+}
+
+void KeyValueStore::setStringForKey(const std::string& key, const std::string& value) {
+    auto [it, inserted] = map_.try_emplace(key, value);
+    if (!inserted) {
+        if (it->second == value)
+            return;
+        it->second = value;
+    }
+    dirty_ = true;
+}
+
+void KeyValueStore::deleteValueForKey(const std::string& key) {
+    if (map_.erase(key))
+        dirty_ = true;
+}
+
+bool KeyValueStore::hasKey(const std::string& key) const { return map_.count(key) != 0; }
+
+bool KeyValueStore::flush() {
+    if (!dirty_ || !isOpen())
+        return true;
+
+    rapidjson::StringBuffer buf;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buf);
+    writer.StartObject();
+    for (const auto& [k, v] : map_) {
+        writer.Key(k.data(), static_cast<rapidjson::SizeType>(k.size()));
+        writer.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+    }
+    writer.EndObject();
+
+    std::string data(buf.GetString(), buf.GetSize());
+    data += '\n';
+    std::string error;
+    if (!writeFileAtomically(path_, data, &error)) {
+        logOnce("settings: cannot save " + path_ + " (" + error + "); will retry");
+        return false;
+    }
+    dirty_ = false;
+    return true;
+}
+
+void KeyValueStore::clearForTests() {
+    map_.clear();
+    path_.clear();
+    setAside_.clear();
+    dirty_ = false;
+}
+
+} // namespace engine

@@ -1,0 +1,217 @@
+// The settings store: values survive a reopen byte for byte, a torn write leaves the old
+// file in force, an unreadable file is set aside (never over an earlier one).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/KeyValueStore.h"
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<fs::path> setAsideFiles(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+            out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vellora-store-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        store = KeyValueStore::getInstance();
+        store->clearForTests();
+        engine::setLogQuiet(true);
+    }
+    void TearDown() override {
+        store->clearForTests();
+        engine::setLogQuiet(false);
+        fs::remove_all(dir);
+    }
+    fs::path file() const { return dir / "settings.json"; }
+    void reopen() {
+        store->close();
+        ASSERT_TRUE(store->open(dir.string()));
+    }
+
+    fs::path dir;
+    KeyValueStore* store = nullptr;
+};
+
+TEST_F(StoreTest, ValuesSurviveReopenByteForByte) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "42"},
+        {"empty", ""},
+        {"quotes", "say \"hi\" and 'bye'"},
+        {"escapes", "back\\slash\nnew line\ttab"},
+        {"non-ascii", "Größe 日本語 ✓"},
+        {"ключ", "value under a non-ASCII key"},
+        {"nul", std::string("a\0b", 3)},
+        {"binary", std::string("\x01\x7f\xff\xfe", 4)},
+    };
+    ASSERT_TRUE(store->open(dir.string()));
+    for (const auto& [k, v] : cases)
+        store->setStringForKey(k, v);
+    ASSERT_TRUE(store->flush());
+    EXPECT_FALSE(store->isDirty());
+    reopen();
+    for (const auto& [k, v] : cases) {
+        EXPECT_TRUE(store->hasKey(k)) << k;
+        EXPECT_EQ(store->getStringForKey(k), v) << k;
+    }
+    EXPECT_EQ(store->entries().size(), cases.size());
+}
+
+TEST_F(StoreTest, DefaultsDeletesAndOverwrites) {
+    ASSERT_TRUE(store->open(dir.string()));
+    EXPECT_EQ(store->getStringForKey("missing"), "");
+    EXPECT_EQ(store->getStringForKey("missing", "dflt"), "dflt");
+    store->setStringForKey("a", "1");
+    store->setStringForKey("b", "2");
+    store->setStringForKey("a", "3");
+    store->deleteValueForKey("b");
+    reopen();
+    EXPECT_EQ(store->getStringForKey("a", "dflt"), "3");
+    EXPECT_FALSE(store->hasKey("b"));
+    EXPECT_EQ(store->getStringForKey("b", "dflt"), "dflt");
+}
+
+TEST_F(StoreTest, WritesNothingWhenNothingChanged) {
+    ASSERT_TRUE(store->open(dir.string()));
+    EXPECT_TRUE(store->flush());
+    EXPECT_FALSE(fs::exists(file())); // no change, no file
+    store->setStringForKey("a", "1");
+    ASSERT_TRUE(store->flush());
+    store->setStringForKey("a", "1"); // same value
+    EXPECT_FALSE(store->isDirty());
+    store->deleteValueForKey("never-there");
+    EXPECT_FALSE(store->isDirty());
+}
+
+TEST_F(StoreTest, ValuesSetBeforeOpenWinOverTheFile) {
+    writeAll(file(), R"({"a": "old", "b": "kept"})");
+    store->setStringForKey("a", "new");
+    ASSERT_TRUE(store->open(dir.string()));
+    EXPECT_EQ(store->getStringForKey("a"), "new");
+    EXPECT_EQ(store->getStringForKey("b"), "kept");
+    EXPECT_TRUE(store->isDirty());
+    reopen();
+    EXPECT_EQ(store->getStringForKey("a"), "new");
+}
+
+TEST_F(StoreTest, TornWriteLeavesTheOldValues) {
+    ASSERT_TRUE(store->open(dir.string()));
+    store->setStringForKey("completed", "12");
+    ASSERT_TRUE(store->flush());
+    store->close();
+    // A crash in the middle of the next write: half a temporary file beside the real one.
+    writeAll(engine::atomicTempPath(file().string()), R"({"completed": "13", "sel)");
+
+    ASSERT_TRUE(store->open(dir.string()));
+    EXPECT_EQ(store->getStringForKey("completed"), "12");
+    EXPECT_FALSE(fs::exists(engine::atomicTempPath(file().string())));
+    EXPECT_TRUE(setAsideFiles(dir).empty());
+}
+
+TEST_F(StoreTest, UnreadableFileIsSetAsideAndStoreStartsEmpty) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"truncated JSON", R"({"completed": "12)"},
+        {"empty file", ""},
+        {"not an object", R"(["completed", "12"])"},
+        {"a number value", R"({"completed": 12})"},
+        {"a nested value", R"({"completed": {"v": "12"}})"},
+        {"garbage bytes", std::string("\x00\x01\x02", 3)},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        store->clearForTests();
+        for (const auto& p : setAsideFiles(dir))
+            fs::remove(p);
+        writeAll(file(), text);
+
+        ASSERT_TRUE(store->open(dir.string()));
+        EXPECT_TRUE(store->entries().empty());
+        auto aside = setAsideFiles(dir);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(store->setAsidePath(), aside[0].string());
+        EXPECT_EQ(readAll(aside[0]), text); // the player's old file, untouched
+        EXPECT_FALSE(fs::exists(file()));
+
+        // The game goes on: new values are written to a fresh file.
+        store->setStringForKey("completed", "1");
+        reopen();
+        EXPECT_EQ(store->getStringForKey("completed"), "1");
+    }
+}
+
+TEST_F(StoreTest, SecondBadFileDoesNotOverwriteTheFirst) {
+    writeAll(file(), "first bad");
+    ASSERT_TRUE(store->open(dir.string()));
+    store->close();
+    writeAll(file(), "second bad");
+    ASSERT_TRUE(store->open(dir.string()));
+
+    auto aside = setAsideFiles(dir);
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> texts = {readAll(aside[0]), readAll(aside[1])};
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"first bad", "second bad"}));
+}
+
+TEST_F(StoreTest, OpenMakesTheDataFolder) {
+    fs::path nested = dir / "a" / "b";
+    ASSERT_TRUE(store->open(nested.string()));
+    store->setStringForKey("k", "v");
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(fs::exists(nested / "settings.json"));
+}
+
+TEST_F(StoreTest, DataFolderThatIsAFileKeepsValuesInMemory) {
+    fs::path notDir = dir / "plain-file";
+    writeAll(notDir, "x");
+    EXPECT_FALSE(store->open(notDir.string()));
+    store->setStringForKey("k", "v");
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(store->getStringForKey("k"), "v");
+}
+
+TEST(StoreDataDir, FollowsXdgDataHome) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", "/some/where", 1);
+    EXPECT_EQ(KeyValueStore::defaultDataDir(), "/some/where/vellora");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_NE(KeyValueStore::defaultDataDir().rfind("relative", 0), 0u);
+    EXPECT_TRUE(KeyValueStore::defaultDataDir().ends_with("/.local/share/vellora"));
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
