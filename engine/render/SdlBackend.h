@@ -4,12 +4,16 @@
 // call. World points map to pixels one to one, y flipped.
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/render/Renderer.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace engine {
 
@@ -27,8 +31,23 @@ public:
     bool savePng(const std::string& path);
     SDL_Renderer* sdlRenderer() const { return renderer_; }
 
+    // Number of SDL_RenderGeometry calls of the last draw (one per batch).
+    int lastGeometryCalls() const { return geometryCalls_; }
+
 private:
+    struct TextureHandle;
+    struct ClipLevel { int x, y, w, h; bool active; bool empty; };
     SdlBackend() = default;
+    SDL_Texture* textureFor(Texture* texture);
+    static void destroyHandle(void* handle);
+    void applyClip();
+    void pushClip(const DrawCommand& cmd);
+    void popClip();
+    std::unordered_set<TextureHandle*> handles_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<ClipLevel> clips_;
+    int geometryCalls_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr; // software target
     SDL_Window* window_ = nullptr;

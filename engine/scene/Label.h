@@ -26,6 +26,13 @@ public:
     // Code points the font has no glyph for (for checks that a font covers a text).
     std::vector<char32_t> missingGlyphs() const;
 
+    // Lines of a text with several lines line up on this side.
+    enum class Alignment { Left, Center, Right };
+    void setAlignment(Alignment a);
+    Alignment getAlignment() const { return align_; }
+    // Letter colours are painted into the picture, so the label's colour then has to be too.
+    void setColor(const Color3B& c) override;
+
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;
 
 protected:
@@ -39,6 +46,8 @@ private:
     float fontSize_ = 12;
     std::vector<LetterColor> letterColors_;
     bool layoutDirty_ = true;
+    bool colorsBaked_ = false;
+    Alignment align_ = Alignment::Left;
 };
 
 } // namespace engine

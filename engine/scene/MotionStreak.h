@@ -22,6 +22,9 @@ public:
     float getFadeTime() const { return fadeTime_; }
     float getMinSeg() const { return minSeg_; }
     float getStrokeWidth() const { return stroke_; }
+    void setStrokeWidth(float w) { stroke_ = w; }
+    void setFadeTime(float t) { fadeTime_ = t; }
+    Texture* getTexture() const { return texture_; }
 
     void update(float dt) override;
     void draw(Renderer& renderer, const AffineTransform& nodeToWorld) override;

@@ -1,0 +1,232 @@
+#include "engine/render/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+// A texture's upload for this backend. The renderer frees its textures when it goes, so a
+// picture that outlives the backend must not free its upload a second time.
+struct SdlBackend::TextureHandle {
+    SdlBackend* owner;
+    SDL_Texture* texture;
+};
+
+std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight) {
+    if (!window || logicalWidth <= 0 || logicalHeight <= 0) return nullptr;
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        log(std::string("no renderer for the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    // A resized window scales the picture with black bars; game coordinates stay.
+    SDL_RenderSetLogicalSize(r, logicalWidth, logicalHeight);
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    b->renderer_ = r;
+    b->window_ = window;
+    b->width_ = logicalWidth;
+    b->height_ = logicalHeight;
+    return b;
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::createSoftware(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    std::unique_ptr<SdlBackend> b(new SdlBackend());
+    b->renderer_ = r;
+    b->surface_ = s;
+    b->width_ = width;
+    b->height_ = height;
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    for (TextureHandle* h : handles_) {
+        h->owner = nullptr;
+        h->texture = nullptr; // freed with the renderer below
+    }
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlBackend::destroyHandle(void* p) {
+    auto* h = static_cast<TextureHandle*>(p);
+    if (h->owner) {
+        if (h->texture) SDL_DestroyTexture(h->texture);
+        h->owner->handles_.erase(h);
+    }
+    delete h;
+}
+
+SDL_Texture* SdlBackend::textureFor(Texture* texture) {
+    if (!texture || !texture->getSurface()) return nullptr;
+    if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    if (!t) {
+        logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    auto* h = new TextureHandle{this, t};
+    handles_.insert(h);
+    texture->setBackendHandle(this, h, &SdlBackend::destroyHandle);
+    return t;
+}
+
+void SdlBackend::applyClip() {
+    if (clips_.empty() || !clips_.back().active) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const ClipLevel& c = clips_.back();
+    SDL_Rect r{c.x, c.y, c.w, c.h};
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlBackend::pushClip(const DrawCommand& cmd) {
+    ClipLevel parent = clips_.empty() ? ClipLevel{0, 0, width_, height_, false, false} : clips_.back();
+    if (cmd.inverted) {
+        // Without an alpha mask there is no "outside the stencil" to cut to: the children
+        // are drawn with only the clips around them.
+        clips_.push_back(parent);
+        return;
+    }
+    const Rect& w = cmd.clipRect;
+    // World points to pixels, y flipped; the clip keeps whole pixels the rectangle covers.
+    int x0 = static_cast<int>(std::floor(w.getMinX()));
+    int x1 = static_cast<int>(std::ceil(w.getMaxX()));
+    int y0 = static_cast<int>(std::floor(static_cast<float>(height_) - w.getMaxY()));
+    int y1 = static_cast<int>(std::ceil(static_cast<float>(height_) - w.getMinY()));
+    if (parent.active) {
+        x0 = std::max(x0, parent.x);
+        y0 = std::max(y0, parent.y);
+        x1 = std::min(x1, parent.x + parent.w);
+        y1 = std::min(y1, parent.y + parent.h);
+    }
+    ClipLevel c{x0, y0, x1 - x0, y1 - y0, true, false};
+    // SDL turns clipping off for an empty rectangle, so an empty clip skips drawing instead.
+    if (c.w <= 0 || c.h <= 0 || parent.empty) c = ClipLevel{0, 0, 0, 0, true, true};
+    clips_.push_back(c);
+    applyClip();
+}
+
+void SdlBackend::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    applyClip();
+}
+
+void SdlBackend::draw(const Renderer& list, Color3B clear) {
+    geometryCalls_ = 0;
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+    SDL_RenderClear(renderer_);
+
+    const std::vector<Quad>& quads = list.quads();
+    const float h = static_cast<float>(height_);
+    vertices_.resize(quads.size() * 4);
+    SDL_Vertex* out = vertices_.data();
+    for (const Quad& q : quads) {
+        for (const Vertex& v : q.v) {
+            out->position.x = v.x;
+            out->position.y = h - v.y;
+            out->color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
+            out->tex_coord.x = v.u;
+            out->tex_coord.y = v.v;
+            ++out;
+        }
+    }
+    uint32_t largest = 0;
+    for (const DrawCommand& c : list.commands())
+        if (c.kind == DrawCommand::Kind::Quads) largest = std::max(largest, c.quadCount);
+    // Every batch starts its vertices at zero, so one index list serves them all.
+    if (indices_.size() < static_cast<size_t>(largest) * 6) {
+        size_t have = indices_.size() / 6;
+        indices_.resize(static_cast<size_t>(largest) * 6);
+        for (size_t i = have; i < largest; ++i) {
+            const int b = static_cast<int>(i * 4);
+            int* idx = &indices_[i * 6];
+            idx[0] = b; idx[1] = b + 1; idx[2] = b + 2;
+            idx[3] = b; idx[4] = b + 2; idx[5] = b + 3;
+        }
+    }
+
+    for (const DrawCommand& c : list.commands()) {
+        switch (c.kind) {
+        case DrawCommand::Kind::PushClip: pushClip(c); break;
+        case DrawCommand::Kind::PopClip: popClip(); break;
+        case DrawCommand::Kind::Quads: {
+            if (c.quadCount == 0 || (!clips_.empty() && clips_.back().empty)) break;
+            const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+            SDL_Texture* t = textureFor(c.texture);
+            if (t) SDL_SetTextureBlendMode(t, mode);
+            else SDL_SetRenderDrawBlendMode(renderer_, mode);
+            SDL_RenderGeometry(renderer_, t, vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
+                               static_cast<int>(c.quadCount * 4), indices_.data(), static_cast<int>(c.quadCount * 6));
+            ++geometryCalls_;
+            break;
+        }
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (surface_) SDL_RenderFlush(renderer_);
+}
+
+void SdlBackend::present() {
+    if (window_) SDL_RenderPresent(renderer_);
+}
+
+bool SdlBackend::readPixels(int& width, int& height, std::vector<uint8_t>& rgba) {
+    if (surface_) {
+        width = surface_->w;
+        height = surface_->h;
+        rgba.resize(static_cast<size_t>(width) * height * 4);
+        const auto* src = static_cast<const uint8_t*>(surface_->pixels);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&rgba[static_cast<size_t>(y) * width * 4], src + static_cast<size_t>(y) * surface_->pitch,
+                        static_cast<size_t>(width) * 4);
+        return true;
+    }
+    if (!renderer_) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    // Read the whole output, bars included: the logical viewport would be read scaled.
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4);
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    if (rc != 0) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool SdlBackend::savePng(const std::string& path) {
+    if (surface_) return IMG_SavePNG(surface_, path.c_str()) == 0;
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    if (!readPixels(w, h, px)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+} // namespace engine
