@@ -2,7 +2,10 @@
 
 namespace game {
 
-engine::Ref<GridTile> GridTile::create() { return initOrNull(new GridTile()); }
+engine::Ref<GridTile> GridTile::create() {
+    engine::Ref<GridTile> tile(new GridTile());
+    return tile->initWithTexture(nullptr, engine::Rect::ZERO) ? tile : engine::Ref<GridTile>();
+}
 
 engine::Ref<GridTile> GridTile::create(const std::string& file) {
     auto tile = create();

@@ -8,8 +8,7 @@ engine::Ref<QxGrid> QxGrid::createWithSize(const engine::Size& size) {
 }
 
 bool QxGrid::initWithSize(const engine::Size& size) {
-    if (!init()) return false;
-    setTextureRect(engine::Rect(0, 0, size.width, size.height));
+    if (!initWithTexture(nullptr, engine::Rect(0, 0, size.width, size.height))) return false;
     setContentSize(size);
     setOpacity(0);
     return true;

@@ -10,8 +10,7 @@ engine::Ref<SeasonPage> SeasonPage::createWithSize(const engine::Size& size) {
 }
 
 bool SeasonPage::initWithSize(const engine::Size& size) {
-    if (!init()) return false;
-    setTextureRect(engine::Rect(0, 0, size.width, size.height));
+    if (!initWithTexture(nullptr, engine::Rect(0, 0, size.width, size.height))) return false;
     setContentSize(size);
     setOpacity(30);
     return true;

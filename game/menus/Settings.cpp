@@ -1,0 +1,212 @@
+#include "game/menus/Settings.h"
+
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/core/Director.h"
+#include "engine/core/Platform.h"
+#include "game/frame/GameDirector.h"
+#include "game/frame/QxUserDefault.h"
+#include "game/frame/SpaceDirector.h"
+#include "game/gameplay/QxGesture.h"
+#include "game/menus/LeaderboardsPanel.h"
+#include "game/platform/PlatformManager.h"
+#include "game/toolkit/QxLanguage.h"
+#include "services/Analytics.h"
+#include "services/GamesService.h"
+
+namespace game {
+
+namespace {
+constexpr engine::Color3B kRowTint{208, 193, 160};
+constexpr engine::Color3B kCloseTint{138, 129, 117};
+constexpr engine::Color3B kNoInternetColor{212, 72, 72};
+// Pending activations are tagged so that closing can cancel them.
+constexpr int kActivationTag = 1113;
+constexpr int kLeaderboardsZ = 50;
+} // namespace
+
+Settings::Settings() = default;
+Settings::~Settings() {
+    if (extraFingers_) engine::Director::getInstance()->getEventDispatcher()->removeTouchListener(extraFingers_);
+}
+
+engine::Ref<Settings> Settings::create() {
+    engine::Ref<Settings> s(new Settings());
+    return s->init() ? s : engine::Ref<Settings>();
+}
+
+void Settings::onEnter() {
+    engine::Layer::onEnter();
+    QxLanguage::setListener(this);
+}
+
+void Settings::onExit() {
+    QxLanguage::setListener(nullptr);
+    engine::Layer::onExit();
+}
+
+bool Settings::init() {
+    if (!engine::Layer::init()) return false;
+    const engine::Size size = getContentSize();
+    const float W = size.width;
+    const float H = size.height;
+
+    gesture_ = std::make_unique<QxGesture>(this);
+    gesture_->setBeginCallback([](engine::Touch*) { return true; });
+    extraFingers_ = engine::TouchListener::create();
+    extraFingers_->setSwallowTouches(true);
+    extraFingers_->onTouchBegan = [](engine::Touch*) { return true; };
+    engine::Director::getInstance()->getEventDispatcher()->addTouchListener(extraFingers_, this);
+
+    auto background = engine::Sprite::create();
+    background->setTextureRect(engine::Rect(0, 0, W, H));
+    background->setAnchorPoint({0.5f, 0.5f});
+    background->setPosition(W / 2, H / 2);
+    background->setColor({30, 35, 45});
+    background->setOpacity(0);
+    addChild(background);
+    background_ = background.get();
+    background_->runAction(engine::FadeTo::create(0.5f, 253));
+
+    auto close = QxButton::createWithSize({0.2f * W, 0.2f * W});
+    close->setOpacity(0);
+    close->pressType = BUTTON_PRESS_TYPE::OPACITY;
+    close->setAnchorPoint({0.5f, 0.5f});
+    engine::Sprite* closePicture = close->getContentSprite();
+    closePicture->setTexture("closeButton.png");
+    closePicture->setColor(kCloseTint);
+    close->setPosition(0.94f * W, 0.9f * H);
+    close->setScale(0.8f);
+    closePicture->setOpacity(0);
+    closePicture->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f), engine::FadeTo::create(1.0f, 255)));
+    close->setActive(false);
+    QxButton* closeRaw = close.get();
+    auto activateClose = engine::Sequence::create(engine::DelayTime::create(2.0f),
+                                                  engine::CallFunc::create([closeRaw] { closeRaw->setActive(true); }));
+    activateClose->setTag(kActivationTag);
+    close->runAction(activateClose);
+    close->setTouchDownCallback([this](QxButton* sender) { onCloseButtonPress(sender); });
+    addChild(close);
+    closeButton_ = closeRaw;
+
+    // The row's pictures are square, so each is as wide as it is high: bw = 0.1 H.
+    const float bw = 0.1f * H;
+    rateButton_ = addRowButton("Settings/RateButton.png", W / 2 - 4 * bw, [this] { onRate(); });
+    facebookButton_ = addRowButton("Settings/FacebookButton.png", W / 2 - 2 * bw,
+                                   [] { engine::openURL(PlatformManager::facebookPageURL()); });
+    twitterButton_ = addRowButton("Settings/TwitterButton.png", W / 2,
+                                  [] { engine::openURL(PlatformManager::twitterPageURL()); });
+    leaderboardsButton_ = addRowButton("Settings/leaderboards_button.png", W / 2 + 2 * bw, [this] { onLeaderboards(); });
+    return true;
+}
+
+QxButton* Settings::addRowButton(const char* picture, float x, std::function<void()> action) {
+    const engine::Size size = getContentSize();
+    auto button = QxButton::createWithSize({0.1f * size.width, 0.1f * size.width});
+    button->setOpacity(0);
+    engine::Sprite* content = button->getContentSprite();
+    content->setTexture(picture);
+    content->setColor(kRowTint);
+    const float pictureHeight = content->getContentSize().height;
+    if (pictureHeight > 0) button->setContentScale(0.1f * size.height / pictureHeight);
+    button->setTouchAreaScale(1.2f);
+    button->pressType = BUTTON_PRESS_TYPE::OPACITY;
+    button->setPosition(x, size.height / 2);
+    button->setActive(false);
+    content->setOpacity(0);
+    QxButton* raw = button.get();
+    auto appear = engine::Sequence::create(engine::DelayTime::create(0.5f), engine::FadeTo::create(1.4f, 255),
+                                           engine::CallFunc::create([raw] { raw->setActive(true); }));
+    appear->setTag(kActivationTag);
+    content->runAction(appear);
+    button->setVoidTouchDownCallback(std::move(action));
+    addChild(button);
+    return raw;
+}
+
+void Settings::onRate() {
+    if (PlatformManager::isInternetConnection()) {
+        GameDirector::getInstance()->onRateButtonPress();
+        services::Analytics::get()->logEvent("BUTTON_PRESS", "RATE_BUTTON", "FROM_SETTINGS", 0);
+    } else {
+        showNoInternetConnection();
+    }
+}
+
+void Settings::onLeaderboards() {
+    auto* games = services::GamesService::get();
+    if (QxUserDefault::getInstance()->getBoolForKey("gplayconnected", false)) {
+        games->showAllLeaderboards();
+        showLeaderboards();
+    } else {
+        games->signIn();
+    }
+}
+
+void Settings::showLeaderboards() {
+    if (leaderboards_ || closing_) return;
+    auto panel = LeaderboardsPanel::create();
+    if (!panel) return;
+    panel->setCloseCallback([this] { closeLeaderboards(); });
+    addChild(panel, kLeaderboardsZ);
+    leaderboards_ = panel.get();
+}
+
+void Settings::closeLeaderboards() {
+    if (!leaderboards_) return;
+    leaderboards_->close();
+    leaderboards_ = nullptr;
+}
+
+void Settings::onCloseButtonPress(QxButton*) {
+    if (closing_) return;
+    closing_ = true;
+    closeLeaderboards();
+
+    for (QxButton* b : {leaderboardsButton_, twitterButton_, facebookButton_, rateButton_, closeButton_}) {
+        if (!b) continue;
+        // A fade-in still running would switch the button back on halfway through closing.
+        b->stopAllActionsByTag(kActivationTag);
+        b->setActive(false);
+        engine::Sprite* picture = b->getContentSprite();
+        picture->stopAllActions();
+        picture->runAction(engine::FadeTo::create(0.8f, 0));
+    }
+    if (noInternetLabel_) {
+        noInternetLabel_->stopAllActions();
+        noInternetLabel_->runAction(engine::FadeTo::create(0.8f, 0));
+    }
+    background_->stopAllActions();
+    background_->runAction(engine::Sequence::create(engine::DelayTime::create(0.8f), engine::FadeTo::create(1.4f, 0),
+                                                    engine::CallFunc::create([this] {
+                                                        // The owner removes the panel in here.
+                                                        auto cb = closeCallback_;
+                                                        if (cb) cb();
+                                                    })));
+}
+
+void Settings::showNoInternetConnection() {
+    if (closing_) return;
+    const engine::Size size = getContentSize();
+    if (!noInternetLabel_) {
+        auto label = engine::Label::createWithTTF("No internet connection", QxLanguage::getFontName(),
+                                                  SpaceDirector::getInstance()->getScaledFontSize(22));
+        label->setColor(kNoInternetColor);
+        label->setAnchorPoint({0.5f, 0.5f});
+        label->setPosition(size.width / 2, 0.125f * size.height);
+        const float h = label->getContentSize().height;
+        if (h > 0) label->setScale(0.06f * size.height / h);
+        label->setOpacity(0);
+        addChild(label);
+        noInternetLabel_ = label.get();
+    }
+    if (noInternetLabel_->getActionByTag(kNoInternetActionTag)) return;
+    auto show = engine::Sequence::create(engine::EaseOut::create(engine::FadeTo::create(0.6f, 255), 2.2f),
+                                         engine::DelayTime::create(1.0f),
+                                         engine::EaseIn::create(engine::FadeTo::create(0.6f, 0), 2.2f));
+    show->setTag(kNoInternetActionTag);
+    noInternetLabel_->runAction(show);
+}
+
+} // namespace game

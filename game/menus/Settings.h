@@ -1,0 +1,76 @@
+#pragma once
+// The settings panel the main menu lays over itself: it dims the menu, shows a row of
+// picture buttons (rate, Facebook, Twitter, leaderboards) and a close button, and swallows
+// every touch while it is open. Its buttons stay inactive until they have faded in.
+#include <functional>
+#include <memory>
+
+#include "engine/core/EventDispatcher.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "game/toolkit/LangListener.h"
+#include "game/toolkit/QxButton.h"
+
+namespace game {
+
+class QxGesture;
+class LeaderboardsPanel;
+
+class Settings : public engine::Layer, public LangListener {
+public:
+    static constexpr int kNoInternetActionTag = 1112;
+
+    static engine::Ref<Settings> create();
+    ~Settings() override;
+    std::string getClassName() const override { return "Settings"; }
+
+    // Starts closing; a second request while closing is ignored. The sender may be null
+    // (the back key).
+    void onCloseButtonPress(QxButton* sender);
+    void showNoInternetConnection();
+    void setCloseCallback(std::function<void()> cb) { closeCallback_ = std::move(cb); }
+
+    // The desktop leaderboards panel, when it is open; closing it leaves the settings open.
+    bool isLeaderboardsOpen() const { return leaderboards_ != nullptr; }
+    void closeLeaderboards();
+
+    void languate_didChange(lang_type language) override { (void)language; }
+    void onEnter() override;
+    void onExit() override;
+
+    bool isClosing() const { return closing_; }
+    QxButton* getLeaderboardsButton() const { return leaderboardsButton_; }
+    QxButton* getTwitterButton() const { return twitterButton_; }
+    QxButton* getFacebookButton() const { return facebookButton_; }
+    QxButton* getRateButton() const { return rateButton_; }
+    QxButton* getCloseButton() const { return closeButton_; }
+    engine::Label* getNoInternetLabel() const { return noInternetLabel_; }
+
+protected:
+    Settings();
+    bool init() override;
+
+private:
+    QxButton* addRowButton(const char* picture, float x, std::function<void()> action);
+    void onRate();
+    void onLeaderboards();
+    void showLeaderboards();
+
+    bool closing_ = false;
+    // Children of the panel; the scene graph owns them.
+    QxButton* leaderboardsButton_ = nullptr;
+    QxButton* twitterButton_ = nullptr;
+    QxButton* facebookButton_ = nullptr;
+    QxButton* rateButton_ = nullptr;
+    QxButton* closeButton_ = nullptr;
+    engine::Sprite* background_ = nullptr;
+    engine::Label* noInternetLabel_ = nullptr;
+    std::function<void()> closeCallback_;
+    std::unique_ptr<QxGesture> gesture_;
+    // Fingers other than the first would slip past the gesture; this keeps them off the menu.
+    engine::Ref<engine::TouchListener> extraFingers_;
+    LeaderboardsPanel* leaderboards_ = nullptr;
+};
+
+} // namespace game
