@@ -9,7 +9,7 @@ VELLORA_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   rapidjson-dev libgtest-dev googletest libbenchmark-dev
   librsvg2-bin lame
-  fonts-comfortaa fonts-droid-fallback
+  fonts-comfortaa fonts-wqy-microhei
 )
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
