@@ -55,16 +55,17 @@ Sound bright() {
     for (int c = 0; c < bars / 2; ++c) {
         const std::vector<int>& chord = chords[static_cast<size_t>(c) % chords.size()];
         double start = c * 2 * bar;
-        pad(t, start, 2 * bar, chord, 0.22f, 1.2f, 2.0f, 0.55f);
+        pad(t, start, 2 * bar, chord, 0.15f, 1.2f, 2.0f, 0.6f);
         // Soft bass on the first beat of each bar.
         for (int b = 0; b < 2; ++b)
-            pluck(t, start + b * bar, noteHz(chord[0]), 0.16f, 0.9f, 0.0f);
+            pluck(t, start + b * bar, noteHz(chord[0]), 0.14f, 0.9f, 0.0f);
         // Eighth-note arpeggio over the chord's upper notes, an octave up.
         for (int e = 0; e < 16; ++e) {
             if (e % 8 == 7 && rng.pick(2) == 0)
                 continue; // a breath at the end of a bar now and then
-            int note = chord[1 + static_cast<size_t>((e * 3 + c) % 3)] + 12;
-            float amp = (e % 2 == 0 ? 0.085f : 0.06f) * rng.uniform(0.85f, 1.0f);
+            static constexpr size_t kUpAndDown[]{1, 2, 3, 2};
+            int note = chord[kUpAndDown[static_cast<size_t>(e) % 4]] + 12;
+            float amp = (e % 2 == 0 ? 0.13f : 0.095f) * rng.uniform(0.85f, 1.0f);
             pluck(t, start + e * beat / 2, noteHz(note), amp, 0.35f, e % 2 == 0 ? -0.35f : 0.35f);
         }
     }
@@ -74,7 +75,7 @@ Sound bright() {
         if (rng.pick(3) == 0)
             continue;
         at = std::clamp(at + rng.pick(5) - 2, 0, static_cast<int>(scale.size()) - 1);
-        bell(t, b * bar + (1 + rng.pick(3)) * beat, noteHz(scale[at]), rng.uniform(0.05f, 0.08f), 1.1f,
+        bell(t, b * bar + (1 + rng.pick(3)) * beat, noteHz(scale[at]), rng.uniform(0.08f, 0.11f), 1.1f,
              rng.uniform(-0.6f, 0.6f));
     }
     reverb(t, 0.7f, 0.82f);
