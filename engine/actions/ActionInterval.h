@@ -18,10 +18,16 @@ public:
     // Sequences and repeats use it to carry time into the next step.
     double advance(double dt);
 
+    // Steps any finite action by dt and returns what it left over: an instant action
+    // uses none of it; an interval action returns advance()'s leftover.
+    static double advanceAction(FiniteTimeAction* action, double dt);
+
 protected:
     bool initWithDuration(double d);
+    // Moves the action on by dt (elapsed_ already counts it); returns the time past the end.
+    // Plain actions map elapsed time to progress; containers hand dt to their children.
+    virtual double progress(double dt);
     double elapsed_ = 0;
-    bool firstTick_ = true;
 };
 
 class Sequence : public ActionInterval {
@@ -34,13 +40,17 @@ public:
     Ref<Action> clone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    void step(float dt) override;
     void update(float t) override;
+    bool isDone() const override;
+
+protected:
+    double progress(double dt) override;
 
 private:
     std::vector<Ref<FiniteTimeAction>> actions_;
     size_t current_ = 0;
     bool started_ = false;
+    bool mapped_ = false; // driven by update(t) (under an ease) rather than by time
 };
 
 class Spawn : public ActionInterval {
@@ -55,8 +65,12 @@ public:
     void stop() override;
     void update(float t) override;
 
+protected:
+    double progress(double dt) override;
+
 private:
     std::vector<Ref<FiniteTimeAction>> actions_;
+    std::vector<bool> finished_;
 };
 
 class Repeat : public ActionInterval {
@@ -65,9 +79,11 @@ public:
     Ref<Action> clone() const override;
     void startWithTarget(Node* target) override;
     void stop() override;
-    void step(float dt) override;
     void update(float t) override;
     bool isDone() const override;
+
+protected:
+    double progress(double dt) override;
 
 private:
     Ref<FiniteTimeAction> inner_;
@@ -79,9 +95,12 @@ public:
     static Ref<RepeatForever> create(ActionInterval* action);
     Ref<Action> clone() const override;
     void startWithTarget(Node* target) override;
-    void step(float dt) override;
+    void stop() override;
     bool isDone() const override { return false; }
     ActionInterval* getInnerAction() const { return inner_; }
+
+protected:
+    double progress(double dt) override;
 
 private:
     Ref<ActionInterval> inner_;

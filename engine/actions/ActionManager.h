@@ -2,6 +2,7 @@
 // Runs every node's actions each frame. Actions of a node that is not in the running scene
 // wait (paused) until it enters. Tolerates actions and nodes added or removed while it
 // iterates (a call-back that removes its own node, or replaces the scene).
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -32,8 +33,12 @@ private:
         bool paused = false;
         size_t order = 0; // keeps iteration order stable for determinism
     };
+    void eraseEntry(const Node* target);
     std::unordered_map<const Node*, Entry> targets_;
+    std::map<size_t, const Node*> byOrder_; // targets in the order they first ran an action
     size_t nextOrder_ = 0;
+    std::vector<std::pair<const Node*, Ref<Action>>> stepping_; // this frame's actions
+    bool updating_ = false;
 };
 
 } // namespace engine

@@ -26,6 +26,9 @@ public:
     static Director* getInstance();
     // Drops every scene, action, schedule and listener and starts afresh (tests, restarts).
     static void resetInstance();
+    // The director if one exists, without making one (destructors use it).
+    static Director* existingInstance();
+    ~Director();
 
     // The drawing view's size in points (= pixels: the game sets no design resolution).
     void setFrameSize(const Size& pixels);
@@ -43,7 +46,8 @@ public:
     void replaceScene(Scene* scene); // takes effect at the start of the next frame, no transition
     Scene* getRunningScene() const { return running_; }
 
-    // The frame loop: the host stops stepping while stopped (the game is in the background).
+    // The frame loop: the host stops stepping while stopped (the game is in the background);
+    // mainLoop itself does not look at the flag, so a host or a test may still step.
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }

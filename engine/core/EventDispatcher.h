@@ -78,6 +78,8 @@ public:
 
 private:
     std::vector<TouchListener*> listenersByPriority() const;
+    std::vector<Ref<TouchListener>> claimersOf(int id) const;
+    void finishTouch(int id, Vec2 location, bool cancelled);
     std::vector<Ref<TouchListener>> touch_;
     std::vector<Ref<KeyListener>> keys_;
     std::map<int, Touch> down_;

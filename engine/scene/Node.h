@@ -77,7 +77,7 @@ public:
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
 
-    virtual void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v);
     bool isVisible() const { return visible_; }
 
     virtual void setOpacity(uint8_t o) { opacity_ = o; }
@@ -150,11 +150,14 @@ protected:
     virtual bool init() { return true; }
     void markTransformDirty();
     void sortChildrenIfNeeded();
+    // The world transform of the last visit.
+    const AffineTransform& getVisitedWorldTransform() const { return worldTransform_; }
 
     template <class T>
     static Ref<T> initOrNull(T* n) {
         Ref<T> r(n);
-        return r->init() ? r : Ref<T>();
+        // Through Node so that subclasses may keep init() protected.
+        return static_cast<Node*>(r.get())->init() ? r : Ref<T>();
     }
 
 private:
@@ -183,6 +186,8 @@ private:
     mutable AffineTransform transform_;
     mutable bool transformDirty_ = true;
     mutable AffineTransform worldTransform_; // cached by visit
+    AffineTransform lastParentToWorld_;      // the parent transform worldTransform_ was made from
+    bool worldDirty_ = true;
 };
 
 } // namespace engine
