@@ -25,7 +25,7 @@ std::string join(const std::string& dir, const std::string& name) {
 bool hasParentSegment(const std::string& name) {
     size_t start = 0;
     while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
+        size_t end = name.find('/', start);
         if (end == std::string::npos) end = name.size();
         if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
         start = end + 1;

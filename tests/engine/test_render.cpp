@@ -1,0 +1,466 @@
+// Drawing: the draw list and its batches, sprite quads, the texture cache, the software
+// backend's pixels, clipping and the motion streak.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/TextureCache.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlBackend.h"
+#include "engine/scene/ClippingNode.h"
+#include "engine/scene/MotionStreak.h"
+#include "engine/scene/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Director::resetInstance();
+        setLogQuiet(true);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vellora-render-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        FileUtils::getInstance()->setResourceRoot(dir_.string());
+        FileUtils::getInstance()->setSearchPaths({});
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        FileUtils::getInstance()->setResourceRoot("");
+        Director::resetInstance();
+    }
+    // Writes a PNG of one colour into the resource folder.
+    void writePng(const std::string& name, int w, int h, Color4B c) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        ASSERT_EQ(IMG_SavePNG(s, (dir_ / name).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    std::filesystem::path dir_;
+};
+
+Quad plainQuad() {
+    Quad q;
+    for (Vertex& v : q.v) v = Vertex{0, 0, 0, 0, Color4B(255, 255, 255, 255)};
+    return q;
+}
+
+// Pixel colour at (x, y) in points, y up, from a backend of the given height.
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    Color4B at(int x, int yUp) const {
+        const int row = h - 1 - yUp;
+        const uint8_t* p = &rgba[(static_cast<size_t>(row) * w + x) * 4];
+        return Color4B(p[0], p[1], p[2], p[3]);
+    }
+};
+
+Pixels render(SdlBackend& backend, Node& root, Size size, Color3B clear = Color3B::BLACK) {
+    Renderer r;
+    r.begin(size);
+    root.visit(r, AffineTransform::identity(), true);
+    backend.draw(r, clear);
+    Pixels px;
+    backend.readPixels(px.w, px.h, px.rgba);
+    return px;
+}
+
+Ref<Sprite> rectSprite(float x, float y, float w, float h, Color3B color) {
+    Ref<Sprite> s = Sprite::create();
+    s->setTextureRect(Rect(0, 0, w, h));
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(x, y);
+    s->setColor(color);
+    return s;
+}
+
+} // namespace
+
+// ---- the draw list ----
+
+TEST_F(RenderTest, ConsecutiveQuadsBatchByTextureAndBlend) {
+    Ref<Texture> a = Texture::createSolid(2, 2, Color4B(255, 0, 0, 255), "a");
+    Ref<Texture> b = Texture::createSolid(2, 2, Color4B(0, 255, 0, 255), "b");
+    struct Step { Texture* tex; BlendMode blend; };
+    struct Case { const char* name; std::vector<Step> steps; std::vector<uint32_t> batchSizes; };
+    const std::vector<Case> cases = {
+        {"same texture", {{a, BlendMode::Alpha}, {a, BlendMode::Alpha}, {a, BlendMode::Alpha}}, {3}},
+        {"texture change", {{a, BlendMode::Alpha}, {b, BlendMode::Alpha}, {a, BlendMode::Alpha}}, {1, 1, 1}},
+        {"blend change", {{a, BlendMode::Alpha}, {a, BlendMode::Additive}, {a, BlendMode::Additive}}, {1, 2}},
+        {"untextured run", {{nullptr, BlendMode::Alpha}, {nullptr, BlendMode::Alpha}, {b, BlendMode::Alpha}}, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        Renderer r;
+        r.begin(Size(100, 100));
+        for (const Step& s : c.steps) r.addQuad(plainQuad(), s.tex, s.blend);
+        std::vector<uint32_t> sizes;
+        uint32_t next = 0;
+        for (const DrawCommand& cmd : r.commands()) {
+            ASSERT_EQ(cmd.kind, DrawCommand::Kind::Quads) << c.name;
+            EXPECT_EQ(cmd.firstQuad, next) << c.name;
+            next += cmd.quadCount;
+            sizes.push_back(cmd.quadCount);
+        }
+        EXPECT_EQ(sizes, c.batchSizes) << c.name;
+        EXPECT_EQ(r.quads().size(), c.steps.size()) << c.name;
+    }
+}
+
+TEST_F(RenderTest, ClipCommandsSplitBatchesAndStencilQuadsStayOffScreen) {
+    Renderer r;
+    r.begin(Size(100, 100));
+    r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
+    r.beginStencil();
+    r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
+    r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
+    uint32_t first = 99, count = 99;
+    r.endStencil(first, count);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(count, 2u);
+    r.pushClip(Rect(1, 2, 3, 4), first, count, 0.05f, false);
+    r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
+    r.popClip();
+    r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
+
+    using K = DrawCommand::Kind;
+    std::vector<K> kinds;
+    for (const DrawCommand& c : r.commands()) kinds.push_back(c.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::Quads, K::PushClip, K::Quads, K::PopClip, K::Quads}));
+    EXPECT_EQ(r.quads().size(), 3u);
+    EXPECT_EQ(r.stencilQuads().size(), 2u);
+    EXPECT_EQ(r.commands()[1].clipRect, Rect(1, 2, 3, 4));
+    EXPECT_FLOAT_EQ(r.commands()[1].alphaThreshold, 0.05f);
+
+    // A new frame starts empty.
+    r.begin(Size(100, 100));
+    EXPECT_TRUE(r.commands().empty());
+    EXPECT_TRUE(r.stencilQuads().empty());
+}
+
+// ---- sprites ----
+
+TEST_F(RenderTest, RotatedSpriteQuadHasTransformedCorners) {
+    Ref<Sprite> s = Sprite::create();
+    s->setTextureRect(Rect(0, 0, 20, 10));
+    s->setPosition(100, 50);
+    s->setRotation(90); // clockwise
+    s->setScale(2);
+    Renderer r;
+    r.begin(Size(200, 200));
+    s->visit(r, AffineTransform::identity(), true);
+    ASSERT_EQ(r.quads().size(), 1u);
+    const Quad& q = r.quads()[0];
+    // Corners about the centre anchor, scaled by 2, then turned a quarter clockwise:
+    // (x, y) -> (y, -x).
+    const Vec2 expected[4] = {{100 - 10, 50 + 20}, {100 - 10, 50 - 20}, {100 + 10, 50 - 20}, {100 + 10, 50 + 20}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(q.v[i].x, expected[i].x, 1e-3) << "corner " << i;
+        EXPECT_NEAR(q.v[i].y, expected[i].y, 1e-3) << "corner " << i;
+    }
+}
+
+TEST_F(RenderTest, SpriteContentSizeIsPixelsOverScaleFactorAndRectPicksTexels) {
+    struct Case { float factor; Size content; };
+    for (const Case& c : {Case{1, Size(64, 32)}, Case{2, Size(32, 16)}, Case{0.5f, Size(128, 64)}}) {
+        Director::getInstance()->setContentScaleFactor(c.factor);
+        Ref<Texture> t = Texture::createSolid(64, 32, Color4B(255, 255, 255, 255), "t");
+        Ref<Sprite> s = Sprite::createWithTexture(t);
+        EXPECT_EQ(s->getContentSize(), c.content) << "factor " << c.factor;
+        EXPECT_EQ(t->getContentSize(), c.content) << "factor " << c.factor;
+
+        // The right half of the picture, in points.
+        s->setTextureRect(Rect(c.content.width / 2, 0, c.content.width / 2, c.content.height));
+        EXPECT_EQ(s->getContentSize(), Size(c.content.width / 2, c.content.height));
+        Renderer r;
+        r.begin(Size(100, 100));
+        s->draw(r, AffineTransform::identity());
+        const Quad& q = r.quads()[0];
+        EXPECT_FLOAT_EQ(q.v[0].u, 0.5f);
+        EXPECT_FLOAT_EQ(q.v[1].u, 1.0f);
+        EXPECT_FLOAT_EQ(q.v[0].v, 1.0f); // bottom of the picture
+        EXPECT_FLOAT_EQ(q.v[3].v, 0.0f);
+    }
+}
+
+TEST_F(RenderTest, FlipsMirrorTextureCoordinatesAndTintGoesToVertices) {
+    Ref<Texture> t = Texture::createSolid(8, 8, Color4B(255, 255, 255, 255), "t");
+    Ref<Sprite> s = Sprite::createWithTexture(t);
+    s->setFlippedX(true);
+    s->setFlippedY(true);
+    s->setColor(Color3B(10, 20, 30));
+    s->setOpacity(40);
+    Renderer r;
+    r.begin(Size(100, 100));
+    s->draw(r, AffineTransform::identity());
+    const Quad& q = r.quads()[0];
+    EXPECT_FLOAT_EQ(q.v[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(q.v[1].u, 0.0f);
+    EXPECT_FLOAT_EQ(q.v[0].v, 0.0f);
+    EXPECT_FLOAT_EQ(q.v[2].v, 1.0f);
+    EXPECT_EQ(q.v[2].color, Color4B(10, 20, 30, 40));
+    EXPECT_EQ(r.commands()[0].texture, t.get());
+}
+
+TEST_F(RenderTest, MissingPictureIsAPlaceholderLoggedOnce) {
+    const int before = logOnceCount();
+    Ref<Sprite> a = Sprite::create("nowhere/missing-picture.png");
+    Ref<Sprite> b = Sprite::create("nowhere/missing-picture.png");
+    Director::getInstance()->getTextureCache()->removeAll();
+    Ref<Sprite> c = Sprite::create("nowhere/missing-picture.png");
+    for (Sprite* s : {a.get(), b.get(), c.get()}) {
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(s->getTexture());
+        EXPECT_TRUE(s->getTexture()->isPlaceholder());
+        EXPECT_EQ(s->getTexture()->getPixelsWide(), 32);
+    }
+    EXPECT_EQ(logOnceCount(), before + 1);
+}
+
+TEST_F(RenderTest, PictureLoadsThroughSearchPathsOnce) {
+    writePng("HD/dot.png", 6, 4, Color4B(0, 0, 255, 255));
+    writePng("dot.png", 2, 2, Color4B(255, 0, 0, 255));
+    FileUtils::getInstance()->setSearchPaths({"HD"});
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture* t = cache->addImage("dot.png");
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->isPlaceholder());
+    EXPECT_EQ(t->getPixelsWide(), 6);
+    EXPECT_EQ(t->getPixelsHigh(), 4);
+    EXPECT_EQ(cache->addImage("dot.png"), t);
+    EXPECT_EQ(cache->getTextureForKey("dot.png"), t);
+    EXPECT_EQ(t->alphaAt(1, 1), 255);
+    EXPECT_EQ(t->alphaAt(6, 0), 0); // outside
+}
+
+TEST_F(RenderTest, UnreadablePictureIsAPlaceholder) {
+    std::FILE* f = std::fopen((dir_ / "broken.png").c_str(), "wb");
+    std::fputs("not a png", f);
+    std::fclose(f);
+    Texture* t = Director::getInstance()->getTextureCache()->addImage("broken.png");
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->isPlaceholder());
+}
+
+TEST_F(RenderTest, AsyncLoadCallsBackInALaterFrame) {
+    writePng("late.png", 4, 4, Color4B(255, 255, 255, 255));
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    std::vector<Texture*> got;
+    cache->addImageAsync("late.png", [&](Texture* t) { got.push_back(t); });
+    cache->addImageAsync("absent.png", [&](Texture* t) { got.push_back(t); });
+    cache->deliverAsync(); // still the frame that asked
+    EXPECT_TRUE(got.empty());
+    Director::getInstance()->mainLoop(false);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], cache->getTextureForKey("late.png"));
+    EXPECT_FALSE(got[0]->isPlaceholder());
+    EXPECT_TRUE(got[1]->isPlaceholder());
+    Director::getInstance()->mainLoop(false);
+    EXPECT_EQ(got.size(), 2u); // once only
+}
+
+// ---- the software backend ----
+
+TEST_F(RenderTest, SoftwareScreenshotShowsARedSpriteWhereItStands) {
+    auto backend = SdlBackend::createSoftware(64, 48);
+    ASSERT_TRUE(backend);
+    Ref<Node> root = Node::create();
+    root->addChild(rectSprite(20, 30, 10, 8, Color3B(255, 0, 0)));
+    Pixels px = render(*backend, *root, Size(64, 48));
+    ASSERT_EQ(px.w, 64);
+    ASSERT_EQ(px.h, 48);
+    EXPECT_EQ(px.at(20, 30), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(px.at(29, 37), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(px.at(25, 33), Color4B(255, 0, 0, 255));
+    for (auto [x, y] : {std::pair{19, 33}, {30, 33}, {25, 29}, {25, 38}, {0, 0}, {63, 47}})
+        EXPECT_EQ(px.at(x, y), Color4B(0, 0, 0, 255)) << x << "," << y;
+
+    const std::string png = (dir_ / "shot.png").string();
+    ASSERT_TRUE(backend->savePng(png));
+    SDL_Surface* back = IMG_Load(png.c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->w, 64);
+    SDL_FreeSurface(back);
+}
+
+TEST_F(RenderTest, TexturedAndBlendedQuadsReachThePixels) {
+    auto backend = SdlBackend::createSoftware(32, 32);
+    Ref<Texture> green = Texture::createSolid(4, 4, Color4B(0, 255, 0, 255), "green");
+    Ref<Node> root = Node::create();
+    root->addChild(rectSprite(0, 0, 32, 32, Color3B(255, 0, 0)));
+    Ref<Sprite> add = Sprite::createWithTexture(green);
+    add->setAnchorPoint(Vec2(0, 0));
+    add->setBlendMode(BlendMode::Additive);
+    root->addChild(add);
+    Ref<Sprite> half = rectSprite(16, 16, 16, 16, Color3B(0, 0, 255));
+    half->setOpacity(128);
+    root->addChild(half);
+    Pixels px = render(*backend, *root, Size(32, 32));
+    EXPECT_EQ(px.at(1, 1), Color4B(255, 255, 0, 255)); // red + green added
+    EXPECT_EQ(px.at(10, 20), Color4B(255, 0, 0, 255));
+    const Color4B mixed = px.at(24, 24);
+    EXPECT_NEAR(mixed.r, 127, 2);
+    EXPECT_NEAR(mixed.b, 128, 2);
+}
+
+TEST_F(RenderTest, OneBatchIsOneGeometryCall) {
+    auto backend = SdlBackend::createSoftware(64, 64);
+    Ref<Texture> t = Texture::createSolid(4, 4, Color4B(255, 255, 255, 255), "t");
+    Ref<Node> root = Node::create();
+    for (int i = 0; i < 10; ++i) {
+        Ref<Sprite> s = Sprite::createWithTexture(t);
+        s->setPosition(static_cast<float>(i * 5), 10);
+        s->setRotation(static_cast<float>(i * 17));
+        root->addChild(s);
+    }
+    render(*backend, *root, Size(64, 64));
+    EXPECT_EQ(backend->lastGeometryCalls(), 1);
+    root->addChild(rectSprite(0, 0, 4, 4, Color3B::WHITE));
+    render(*backend, *root, Size(64, 64));
+    EXPECT_EQ(backend->lastGeometryCalls(), 2);
+}
+
+TEST_F(RenderTest, PictureOutlivingItsBackendIsUploadedAgainElsewhere) {
+    Ref<Texture> t = Texture::createSolid(4, 4, Color4B(0, 0, 255, 255), "t");
+    Ref<Sprite> s = Sprite::createWithTexture(t);
+    s->setAnchorPoint(Vec2(0, 0));
+    {
+        auto first = SdlBackend::createSoftware(8, 8);
+        render(*first, *s, Size(8, 8));
+    }
+    auto second = SdlBackend::createSoftware(8, 8);
+    Pixels px = render(*second, *s, Size(8, 8));
+    EXPECT_EQ(px.at(1, 1), Color4B(0, 0, 255, 255));
+    s = nullptr;
+    t = nullptr; // frees the upload of the live backend
+    render(*second, *Node::create(), Size(8, 8));
+}
+
+// ---- clipping ----
+
+TEST_F(RenderTest, ClippingNodeShowsChildrenOnlyInsideTheStencilRect) {
+    auto backend = SdlBackend::createSoftware(40, 40);
+    struct Case { const char* name; Rect stencil; bool inverted; Rect expectedGreen; };
+    const std::vector<Case> cases = {
+        {"inside", Rect(10, 5, 12, 8), false, Rect(10, 5, 12, 8)},
+        {"inverted draws unclipped", Rect(10, 5, 12, 8), true, Rect(0, 0, 40, 40)},
+        {"empty stencil shows nothing", Rect(10, 5, 0, 0), false, Rect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        Ref<Node> root = Node::create();
+        Ref<Sprite> stencil = rectSprite(c.stencil.origin.x, c.stencil.origin.y, c.stencil.size.width,
+                                         c.stencil.size.height, Color3B::WHITE);
+        stencil->setOpacity(0); // stencils are often invisible; they shape by their area
+        Ref<ClippingNode> clip = ClippingNode::create(stencil);
+        clip->setInverted(c.inverted);
+        clip->setAlphaThreshold(0.05f);
+        clip->addChild(rectSprite(0, 0, 40, 40, Color3B(0, 255, 0)));
+        root->addChild(clip);
+        Pixels px = render(*backend, *root, Size(40, 40));
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const Rect& g = c.expectedGreen;
+                const bool in = x >= g.getMinX() && x < g.getMaxX() && y >= g.getMinY() && y < g.getMaxY();
+                ASSERT_EQ(px.at(x, y), in ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 255))
+                    << c.name << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(RenderTest, NestedClipsIntersectAndEndWithTheirNode) {
+    auto backend = SdlBackend::createSoftware(40, 40);
+    Ref<Node> root = Node::create();
+    Ref<ClippingNode> outer = ClippingNode::create(rectSprite(0, 0, 20, 40, Color3B::WHITE));
+    Ref<ClippingNode> inner = ClippingNode::create(rectSprite(10, 0, 30, 10, Color3B::WHITE));
+    inner->addChild(rectSprite(0, 0, 40, 40, Color3B(0, 255, 0)));
+    outer->addChild(inner);
+    outer->addChild(rectSprite(0, 30, 40, 10, Color3B(255, 0, 0))); // only the outer clip
+    root->addChild(outer);
+    root->addChild(rectSprite(30, 30, 10, 10, Color3B(0, 0, 255))); // no clip at all
+    Pixels px = render(*backend, *root, Size(40, 40));
+    EXPECT_EQ(px.at(15, 5), Color4B(0, 255, 0, 255));
+    EXPECT_EQ(px.at(25, 5), Color4B(0, 0, 0, 255)); // outside the outer clip
+    EXPECT_EQ(px.at(5, 5), Color4B(0, 0, 0, 255));  // outside the inner clip
+    EXPECT_EQ(px.at(5, 35), Color4B(255, 0, 0, 255));
+    EXPECT_EQ(px.at(25, 32), Color4B(0, 0, 0, 255));
+    EXPECT_EQ(px.at(35, 35), Color4B(0, 0, 255, 255));
+}
+
+TEST_F(RenderTest, ClipRectFollowsTheStencilsWorldTransform) {
+    Ref<Sprite> stencil = rectSprite(0, 0, 10, 4, Color3B::WHITE);
+    stencil->setRotation(90);
+    Ref<ClippingNode> clip = ClippingNode::create(stencil);
+    clip->setPosition(50, 60);
+    Renderer r;
+    r.begin(Size(100, 100));
+    clip->visit(r, AffineTransform::identity(), true);
+    ASSERT_EQ(r.commands().size(), 2u); // push and pop, no child quads
+    const Rect& cr = r.commands()[0].clipRect;
+    EXPECT_NEAR(cr.getMinX(), 50, 1e-3);
+    EXPECT_NEAR(cr.getMaxX(), 54, 1e-3);
+    EXPECT_NEAR(cr.getMinY(), 50, 1e-3);
+    EXPECT_NEAR(cr.getMaxY(), 60, 1e-3);
+    EXPECT_TRUE(r.quads().empty());
+    EXPECT_EQ(r.stencilQuads().size(), 1u);
+}
+
+// ---- motion streak ----
+
+TEST_F(RenderTest, MotionStreakAddsPointsPastMinSegAndDropsFadedOnes) {
+    Ref<MotionStreak> m = MotionStreak::create(0.5f, 2.0f, 4.0f, Color3B(10, 20, 30), nullptr);
+    ASSERT_TRUE(m);
+    m->setPosition(0, 0);
+    m->update(0.1f);
+    m->setPosition(1, 0); // under minSeg
+    m->update(0.1f);
+    EXPECT_EQ(m->getPointCount(), 1u);
+    m->setPosition(3, 0);
+    m->update(0.1f);
+    m->setPosition(6, 0);
+    m->update(0.1f);
+    EXPECT_EQ(m->getPointCount(), 3u);
+    // The first point is 0.3 s old; two more frames bring it to the fade time.
+    m->update(0.1f);
+    m->update(0.1f);
+    EXPECT_EQ(m->getPointCount(), 2u);
+    m->reset();
+    EXPECT_EQ(m->getPointCount(), 0u);
+}
+
+TEST_F(RenderTest, MotionStreakDrawsInItsParentsSpaceFadingToTheTail) {
+    Ref<Node> parent = Node::create();
+    parent->setPosition(100, 0);
+    Ref<MotionStreak> m = MotionStreak::create(1.0f, 1.0f, 4.0f, Color3B(10, 20, 30), nullptr);
+    parent->addChild(m);
+    for (int i = 0; i < 3; ++i) {
+        m->setPosition(static_cast<float>(i * 10), 20);
+        m->update(0.25f);
+    }
+    Renderer r;
+    r.begin(Size(200, 200));
+    parent->visit(r, AffineTransform::identity(), true);
+    ASSERT_EQ(r.quads().size(), 2u);
+    const Quad& tail = r.quads()[0];
+    const Quad& head = r.quads()[1];
+    // The streak's own position is not applied twice: points sit at parent + point.
+    EXPECT_NEAR(tail.v[0].x, 100, 1e-3);
+    EXPECT_NEAR(tail.v[0].y, 18, 1e-3);
+    EXPECT_NEAR(tail.v[3].y, 22, 1e-3);
+    EXPECT_NEAR(head.v[1].x, 120, 1e-3);
+    EXPECT_LT(tail.v[0].color.a, head.v[0].color.a);
+    EXPECT_EQ(head.v[1].color, Color4B(10, 20, 30, 255));
+}
