@@ -261,7 +261,9 @@ TEST_F(RenderTest, AsyncLoadCallsBackInALaterFrame) {
     std::vector<Texture*> got;
     cache->addImageAsync("late.png", [&](Texture* t) { got.push_back(t); });
     cache->addImageAsync("absent.png", [&](Texture* t) { got.push_back(t); });
-    cache->deliverAsync(); // still the frame that asked
+    cache->deliverAsync();
+    EXPECT_TRUE(got.empty());
+    Director::getInstance()->mainLoop(false); // still the frame that asked (input comes first)
     EXPECT_TRUE(got.empty());
     Director::getInstance()->mainLoop(false);
     ASSERT_EQ(got.size(), 2u);
