@@ -206,7 +206,7 @@ TEST_F(FrameDirector, GamesServiceConnectionIsRemembered) {
     auto connected = [] { return QxUserDefault::getInstance()->getBoolForKey("gplayconnected", false); };
     director->onConnectionStatusChanged(services::GamesService::kDisconnected);
     EXPECT_FALSE(connected());
-    director->onConnectionStatusChanged(1000);
+    director->onConnectionStatusChanged(1);
     EXPECT_FALSE(connected());
     director->onConnectionStatusChanged(services::GamesService::kConnected);
     EXPECT_TRUE(connected());

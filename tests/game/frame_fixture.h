@@ -66,8 +66,8 @@ protected:
         dataDir_ = std::filesystem::temp_directory_path() /
                    ("vellora-frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dataDir_);
-        engine::KeyValueStore::getInstance()->open(dataDir_.string());
         engine::KeyValueStore::getInstance()->clearForTests();
+        engine::KeyValueStore::getInstance()->open(dataDir_.string());
         engine::CallLog::instance().clear();
         engine::Random::seed(7);
         services::Analytics::install(std::make_unique<RecordingAnalytics>(&events_));

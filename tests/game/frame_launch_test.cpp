@@ -89,7 +89,7 @@ TEST_F(FrameLaunch, LoadingTimeline) {
     const Mark marks[] = {
         {75, true, 120, 136, 255, 255, false},  // 1.25 s: half uncovered
         {170, true, 0, 0, 255, 255, false},     // 2.83 s: open, the cover not yet put away
-        {203, true, 0, 0, 255, 255, true},      // 3.38 s: whitened
+        {201, true, 0, 0, 240, 255, true},      // 3.35 s: whitened, starting to fade
         {225, true, 50, 80, 130, 165, true},    // 3.75 s: covering again, the logo fading
         {262, true, 210, 235, 0, 0, true},      // 4.37 s: the logo gone
     };

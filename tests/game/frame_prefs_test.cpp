@@ -119,8 +119,8 @@ protected:
                ("vellora-frame-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
-        store()->open(dir_.string());
         store()->clearForTests();
+        store()->open(dir_.string());
     }
     void TearDown() override {
         store()->clearForTests();
