@@ -1,0 +1,285 @@
+#include "game/play/GameScene.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/actions/ActionEase.h"
+#include "engine/actions/ActionInstant.h"
+#include "engine/actions/ActionInterval.h"
+#include "engine/core/AudioEngine.h"
+#include "engine/core/Director.h"
+#include "engine/scene/Scene.h"
+#include "game/frame/GameDirector.h"
+#include "game/frame/QxUserDefault.h"
+#include "game/gameplay/Level.h"
+#include "game/gameplay/SlowMotionLayer.h"
+#include "game/play/PauseLayer.h"
+#include "game/play/PlayDump.h"
+#include "game/play/RateLayer.h"
+#include "services/Analytics.h"
+#include "services/GamesService.h"
+
+namespace game {
+
+using engine::Size;
+using engine::Vec2;
+
+namespace {
+void setTouch(bool on) { engine::Director::getInstance()->getEventDispatcher()->setTouchEnabled(on); }
+
+void logEvent(const std::string& category, const std::string& action, const std::string& label) {
+    if (auto* analytics = services::Analytics::get()) analytics->logEvent(category, action, label, 0);
+}
+
+std::string levelNumber() { return std::to_string(GameDirector::getInstance()->getLevelIndex() + 1); }
+
+// The finale's swell of the second music track: eight steps half a second apart. It belongs
+// to the music, not to the screen, so it runs on to its last step after the next level opens.
+constexpr int kRampSteps = 8;
+constexpr float kRampStep = 0.04375f;
+constexpr float kRampFinal = 0.35f;
+const char* const kRampKey = "finaleMusicRamp";
+} // namespace
+
+engine::Ref<GameScene> GameScene::create() {
+    engine::Ref<GameScene> scene(new GameScene());
+    return scene->init() ? scene : nullptr;
+}
+
+GameScene::~GameScene() = default;
+
+void GameScene::setLevel(Level* level) { level_ = level; }
+void GameScene::setSlomotionLayer(SlowMotionLayer* layer) { slowMotionLayer_ = layer; }
+void GameScene::setPause(PauseLayer* pause) { pause_ = pause; }
+
+GameScene* GameScene::getRunning() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (const auto& child : scene->getChildren())
+        if (auto* gs = dynamic_cast<GameScene*>(child.get())) return gs;
+    return nullptr;
+}
+
+bool GameScene::init() {
+    if (!VellLayer::init()) return false;
+    registerPlayDumpSections();
+
+    auto keys = engine::KeyListener::create();
+    keys->onKeyReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
+    engine::Director::getInstance()->getEventDispatcher()->addKeyListener(keys, this);
+    getBackground();
+    getPause();
+
+    const Size size = getContentSize();
+    const float b = 0.1f * size.width;
+    auto button = LumButton::createWithType(LUMBUTTON::LEVEL_SWITCH, Size(b, 0.4f * b));
+    button->pressType = BUTTON_PRESS_TYPE::OPACITY;
+    button->setTouchAreaScaleX(2.0f);
+    button->setTouchAreaScaleY(4.0f);
+    button->setPosition(size.width - 0.5f * b, size.height - 0.4f * b);
+    button->setTouchDownCallback([this](QxButton*) { togglePause(); });
+    addChild(button, kPauseZOrder, kPauseButtonTag);
+    pauseButton_ = button;
+
+    getPause()->getMenuButton()->setTouchDownCallback([this](QxButton*) { backToMenu(); });
+
+    auto slow = SlowMotionLayer::create();
+    addChild(slow, kSlowMotionZOrder);
+    slowMotionLayer_ = slow;
+
+    scheduleUpdate();
+    return true;
+}
+
+PauseLayer* GameScene::getPause() {
+    if (!pause_) {
+        pause_ = PauseLayer::create();
+        pause_->setShowCallback([this](bool shown, bool animated) { onPauseShow(shown, animated); });
+        addChild(pause_, kPauseZOrder);
+    }
+    return pause_;
+}
+
+RateLayer* GameScene::getRateLayer() {
+    if (!rateLayer_) {
+        rateLayer_ = RateLayer::create();
+        rateLayer_->setCloseCallback([this] { onRateCloseButtonPress(); });
+        rateLayer_->setSuccessCallback([this] { onRateSuccess(); });
+        addChild(rateLayer_, kRateZOrder);
+    }
+    return rateLayer_;
+}
+
+void GameScene::assignLevel(Level* level) {
+    level_ = level;
+    if (!level) return;
+    // The level skips its slow-motion step while the pause bar is out.
+    level->slowMotionOverride = [this] { return getPause()->getActive(); };
+    level->setScale(pause_ && pause_->getActive() ? kPausedLevelScale : 1.0f);
+    addChild(level, kLevelZOrder, kLevelTag);
+}
+
+void GameScene::togglePause() { getPause()->show(!getPause()->getActive(), true); }
+
+void GameScene::onKeyReleased(engine::KeyCode key) {
+    if (key == engine::KeyCode::Back || key == engine::KeyCode::Menu) togglePause();
+}
+
+void GameScene::onPauseShow(bool shown, bool animated) {
+    if (!level_) return;
+    const float target = shown ? kPausedLevelScale : 1.0f;
+    if (animated) level_->runAction(engine::EaseOut::create(engine::ScaleTo::create(PauseLayer::kMoveTime, target), 1.2f));
+    else level_->setScale(target);
+}
+
+void GameScene::backToMenu() {
+    setTouch(false);
+    fadeOut(1.0f, 0.5f,
+            [] {
+                char label[32];
+                std::snprintf(label, sizeof label, "FROM_%i_LEVEL", GameDirector::getInstance()->getLevelIndex() + 1);
+                logEvent("BUTTON_PRESS", "MENU_BUTTON_PRESS", label);
+                setTouch(true);
+                GameDirector::getInstance()->loadMenu();
+            },
+            false);
+}
+
+void GameScene::whitenLevel(Level* level) {
+    for (const auto& path : level->getPaths()) {
+        for (const auto& dot : path->getDots()) {
+            dot->stopAllActions();
+            dot->runAction(engine::TintTo::create(0.3f, engine::Color3B::WHITE));
+        }
+    }
+    for (const auto& element : level->getLevel_elements())
+        element->runAction(engine::TintTo::create(0.3f, engine::Color3B::WHITE));
+}
+
+void GameScene::retirePauseButton() {
+    if (!pauseButton_) return;
+    pauseButton_->setActive(false);
+    pauseButton_->getContentSprite()->runAction(engine::FadeTo::create(1.0f, 0));
+}
+
+void GameScene::didHitAllTargets(Level* level) {
+    if (!level) return;
+    engine::Ref<Level> keep(level);
+    auto director = GameDirector::getInstance();
+    level->runAction(engine::ScaleTo::create(10.0f, 1.2f));
+    director->playSound("level_complete_1.mp3");
+    const int n = director->getLevelIndex() + 1;
+    if (auto* games = services::GamesService::get()) games->submitScore("Levels completed", n);
+    director->unlockNextLevel();
+    logEvent("LEVEL", "LEVEL_COMPLETED", std::to_string(n));
+    setAchievementByLevel();
+
+    auto prefs = QxUserDefault::getInstance();
+    const bool offer = director->getLevelIndex() >= kRateOfferIndex && !prefs->getBoolForKey("rateshowed", false);
+    if (!offer) {
+        level->setLevelDelegate(nullptr);
+        setTouch(false);
+        whitenLevel(level);
+        runAction(engine::Sequence::create(engine::DelayTime::create(0.8f), engine::CallFunc::create([this, n] {
+                                               fadeOut(1.5f, 0.65f,
+                                                       [n] {
+                                                           setTouch(true);
+                                                           auto d = GameDirector::getInstance();
+                                                           d->loadNextLevel();
+                                                           d->setLevelSelected(n);
+                                                       },
+                                                       false);
+                                           })));
+        retirePauseButton();
+        return;
+    }
+
+    prefs->setBoolForKey("rateshowed", true);
+    setTouch(false);
+    whitenLevel(level);
+    retirePauseButton();
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.8f), engine::CallFunc::create([this] {
+                                           fadeOut(1.5f, 0.65f,
+                                                   [this] {
+                                                       if (level_) level_->setVisible(false);
+                                                       setTouch(true);
+                                                       getRateLayer()->setVisible(true);
+                                                       auto d = GameDirector::getInstance();
+                                                       d->setLevelSelected(d->getLevelCompleted());
+                                                   },
+                                                   false);
+                                       })));
+}
+
+void GameScene::onRateCloseButtonPress() {
+    logEvent("BUTTON_PRESS", "CLOSE_RATE_LAYER", "FROM_GAMEPLAY");
+    didHitAllTargets(level_);
+}
+
+void GameScene::onRateSuccess() { didHitAllTargets(level_); }
+
+void GameScene::playerSwingOutsideScene(Level* level, Player* player) {
+    (void)player;
+    if (level) level->setLevelDelegate(nullptr);
+    logEvent("LEVEL", "LEVEL_FAILED", levelNumber());
+    setTouch(false);
+    fadeOut(0.5f, 0.5f,
+            [] {
+                setTouch(true);
+                GameDirector::getInstance()->restartLevel();
+            },
+            false);
+}
+
+void GameScene::didFinishedLastLevelStart(Level* level) {
+    (void)level;
+    setTouch(true);
+    retirePauseButton();
+}
+
+void GameScene::didFinishedLastLevel(Level* level) {
+    if (level) level->setLevelDelegate(nullptr);
+    GameDirector::getInstance()->unlockNextLevel();
+    retirePauseButton();
+    runAction(engine::Sequence::create(engine::DelayTime::create(0.8f), engine::CallFunc::create([this] {
+                                           fadeOut(1.5f, 0.65f,
+                                                   [] {
+                                                       setTouch(true);
+                                                       GameDirector::getInstance()->loadNextLevel();
+                                                   },
+                                                   false);
+                                           auto director = GameDirector::getInstance();
+                                           const int state = director->getSoundState();
+                                           if (state != SOUND_AND_MUSIC && state != SOUND_AND_MUSIC_2) return;
+                                           director->setSoundState(SOUND_AND_MUSIC_2);
+                                           startFinaleMusicRamp();
+                                       })));
+}
+
+void GameScene::startFinaleMusicRamp() {
+    const float v = engine::AudioEngine::getInstance()->getBackgroundMusicVolume();
+    auto apply = [v](int i) {
+        // A player who turned the music off meanwhile keeps it off.
+        if (GameDirector::getInstance()->getSoundState() != SOUND_AND_MUSIC_2) return;
+        engine::AudioEngine::getInstance()->setBackgroundMusicVolume(i < kRampSteps - 1 ? v + i * kRampStep
+                                                                                          : kRampFinal);
+    };
+    apply(0);
+    auto step = std::make_shared<int>(1);
+    // Keyed on the director: the ramp outlives this scene, and a new finale restarts it.
+    engine::Director::getInstance()->getScheduler()->schedule([step, apply](float) { apply((*step)++); },
+                                                              GameDirector::getInstance().get(), 0.5f,
+                                                              kRampSteps - 2, 0.5f, false, kRampKey);
+}
+
+void GameScene::setAchievementByLevel() {
+    auto* games = services::GamesService::get();
+    if (!games) return;
+    const int c = GameDirector::getInstance()->getLevelCompleted();
+    if (c <= 16) games->setAchievementSteps("Chapter1", c * 100 / 16);
+    if (c <= 52 && (c - 16) * 100 / 36 > 0) games->setAchievementSteps("Chapter2", (c - 16) * 100 / 36);
+    if (c > 52 && c <= 68) games->setAchievementSteps("Chapter3", (c - 52) * 100 / 16);
+}
+
+} // namespace game
