@@ -1,2 +1,18 @@
-// The program's entry; the host loop lands here shortly.
-int main() { return 0; }
+// vellora: the game in a window, or a headless scripted run (see --help).
+#include <cstdio>
+#include <string>
+
+#include "desktop/HeadlessRun.h"
+#include "desktop/Options.h"
+#include "desktop/WindowRun.h"
+
+int main(int argc, char** argv) {
+    desktop::Options options;
+    std::string error;
+    switch (desktop::parseOptions(argc, argv, options, error)) {
+    case desktop::ParseResult::Help: std::fputs(desktop::helpText("vellora").c_str(), stdout); return 0;
+    case desktop::ParseResult::Error: std::fprintf(stderr, "vellora: %s\n", error.c_str()); return 2;
+    case desktop::ParseResult::Run: break;
+    }
+    return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
+}

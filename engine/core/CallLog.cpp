@@ -12,7 +12,9 @@ CallLog& CallLog::instance() {
 void CallLog::record(const std::string& service, const std::string& call, std::vector<CallArg> args) {
     if (!enabled_)
         return;
-    records_.push_back({Director::getInstance()->getTotalFrames(), service, call, std::move(args)});
+    // Calls made while no director exists (start-up, tear-down) must not bring one to life.
+    const Director* d = Director::existingInstance();
+    records_.push_back({d ? d->getTotalFrames() : 0, service, call, std::move(args)});
 }
 
 } // namespace engine

@@ -1,0 +1,100 @@
+#include "desktop/HeadlessRun.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <SDL.h>
+
+#include "desktop/DumpWriter.h"
+#include "desktop/Host.h"
+#include "desktop/InputScript.h"
+#include "engine/core/Director.h"
+#include "engine/render/SdlBackend.h"
+
+namespace desktop {
+
+int runHeadless(const Options& options) {
+    // The script is checked whole before anything runs, so a typo costs no run.
+    std::vector<InputEvent> script;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!loadInputScript(options.inputFile, script, error)) {
+            std::fprintf(stderr, "vellora: %s\n", error.c_str());
+            return 2;
+        }
+    }
+
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "vellora: cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    auto* director = engine::Director::getInstance();
+    std::unique_ptr<engine::SdlBackend> backend;
+    if (!options.screenshots.empty()) {
+        backend = engine::SdlBackend::createSoftware(options.width, options.height);
+        if (!backend) {
+            std::fprintf(stderr, "vellora: cannot make a %dx%d picture: %s\n", options.width, options.height,
+                         SDL_GetError());
+            SDL_Quit();
+            return 1;
+        }
+        director->setRenderBackend(backend.get());
+    }
+
+    Host host(options);
+    int status = 0;
+    unsigned long framesRun = 0;
+    if (!host.launch()) {
+        status = 1;
+    } else {
+        size_t next = 0;
+        for (unsigned long f = 0; f < options.frames; ++f) {
+            if (director->hasEnded() || SDL_QuitRequested())
+                break;
+            for (; next < script.size() && script[next].frame == f; ++next)
+                host.dispatch(script[next]);
+            bool shotDue = false;
+            for (const auto& s : options.screenshots)
+                shotDue = shotDue || s.frame == f;
+            // In the background the game's clock stands still, but frames are still counted, as
+            // a window counts them, so a recorded play replays frame for frame.
+            if (director->isAnimating()) {
+                director->mainLoop(shotDue);
+            } else if (shotDue) {
+                director->visitScene();
+                backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+            }
+            framesRun = f + 1;
+            for (const auto& s : options.screenshots) {
+                if (s.frame != f)
+                    continue;
+                if (!backend->savePng(s.file)) {
+                    std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(),
+                                 SDL_GetError());
+                    status = 1;
+                }
+            }
+        }
+    }
+
+    for (const auto& s : options.screenshots)
+        if (status == 0 && s.frame >= framesRun) {
+            std::fprintf(stderr, "vellora: no screenshot %s: the game ended after %lu frames\n", s.file.c_str(),
+                         framesRun);
+            status = 1;
+        }
+
+    if (!options.dumpFile.empty()) {
+        std::string error;
+        if (!writeDump(options.dumpFile, framesRun, error)) {
+            std::fprintf(stderr, "vellora: cannot write the dump: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    host.shutdown();
+    director->setRenderBackend(nullptr);
+    SDL_Quit();
+    return status;
+}
+
+} // namespace desktop

@@ -1,0 +1,112 @@
+#include "desktop/Host.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Platform.h"
+#include "game/GameEntry.h"
+#include "services/Analytics.h"
+#include "services/GamesService.h"
+
+#ifndef VELLORA_RESOURCES_REL
+#define VELLORA_RESOURCES_REL "../share/vellora/Resources"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace desktop {
+
+namespace {
+fs::path executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path(ec) : exe.parent_path();
+}
+} // namespace
+
+std::string findResourceRoot() {
+    std::error_code ec;
+    if (const char* env = std::getenv("VELLORA_RESOURCES"); env && env[0] && fs::is_directory(env, ec))
+        return env;
+    fs::path dir = executableDir();
+    for (const fs::path& candidate : {dir / "Resources", dir / VELLORA_RESOURCES_REL})
+        if (fs::is_directory(candidate, ec))
+            return fs::weakly_canonical(candidate, ec).string();
+    return "";
+}
+
+bool Host::launch() {
+    engine::Random::seed(options_.seed);
+    auto* director = engine::Director::getInstance();
+    director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
+    director->createView("Vellora");
+
+    std::string resources = findResourceRoot();
+    if (resources.empty())
+        engine::log("cannot find the Resources folder (set VELLORA_RESOURCES); pictures and sounds will be missing");
+    engine::FileUtils::getInstance()->setResourceRoot(resources);
+
+    std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
+    auto* store = engine::KeyValueStore::getInstance();
+    bool haveDataDir = store->open(dataDir);
+    // Whatever a frame wrote reaches the disk before the next frame starts.
+    director->addEndOfFrameHook([] { engine::KeyValueStore::getInstance()->flush(); });
+
+    if (haveDataDir) {
+        services::Analytics::install(services::makeFileAnalytics((fs::path(dataDir) / "analytics.jsonl").string()));
+        services::GamesService::install(services::makeLocalGamesService((fs::path(dataDir) / "games.json").string()));
+    } else {
+        services::Analytics::install(services::makeRecordingAnalytics());
+        services::GamesService::install(services::makeLocalGamesService(""));
+    }
+    // A scripted run must not open browser windows on the machine it runs on.
+    engine::setOpenURLEnabled(!options_.headless);
+
+    app_ = game::createApplication(options_.launch);
+    if (!app_ || !app_->applicationDidFinishLaunching()) {
+        engine::log("the game did not launch");
+        return false;
+    }
+    return true;
+}
+
+void Host::shutdown() {
+    engine::KeyValueStore::getInstance()->close();
+    services::Analytics::install(nullptr);
+    services::GamesService::install(nullptr);
+}
+
+void Host::dispatch(const InputEvent& e, int finger) {
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    // Scripts and windows count y down from the top; the game counts it up from the bottom.
+    engine::Vec2 at(e.x, static_cast<float>(options_.height) - e.y);
+    using Kind = InputEvent::Kind;
+    switch (e.kind) {
+    case Kind::Down: events->touchBegan(finger, at, e.force, e.maxForce); break;
+    case Kind::Move: events->touchMoved(finger, at, e.force, e.maxForce); break;
+    case Kind::Up: events->touchEnded(finger, at); break;
+    case Kind::Cancel: events->touchCancelled(-1); break;
+    case Kind::KeyBack: events->keyReleased(engine::KeyCode::Back); break;
+    case Kind::KeyMenu: events->keyReleased(engine::KeyCode::Menu); break;
+    case Kind::Background:
+        if (!background_ && app_) {
+            background_ = true;
+            app_->applicationDidEnterBackground();
+        }
+        break;
+    case Kind::Foreground:
+        if (background_ && app_) {
+            background_ = false;
+            app_->applicationWillEnterForeground();
+        }
+        break;
+    }
+}
+
+} // namespace desktop

@@ -1,0 +1,36 @@
+#pragma once
+// What both ways of running share: finding the resources, opening the settings store,
+// installing the desktop services, launching the game, and handing it input.
+#include <memory>
+#include <string>
+
+#include "desktop/InputScript.h"
+#include "desktop/Options.h"
+#include "engine/core/Application.h"
+
+namespace desktop {
+
+// The Resources folder: $VELLORA_RESOURCES, <exe dir>/Resources (the build tree) or the
+// installed share/vellora/Resources beside <exe dir>; "" when none exists.
+std::string findResourceRoot();
+
+class Host {
+public:
+    explicit Host(const Options& options) : options_(options) {}
+    // Seeds the random engine, sizes the frame, opens the store and the services, and
+    // launches the game. False when the game refused to launch.
+    bool launch();
+    // Flushes the store and lets the services go; everything the player did is on disk.
+    void shutdown();
+
+    // Hands one input event to the game; the finger is 0 for the mouse and scripts.
+    void dispatch(const InputEvent& e, int finger = 0);
+    bool inBackground() const { return background_; }
+
+private:
+    const Options& options_;
+    std::unique_ptr<engine::Application> app_;
+    bool background_ = false;
+};
+
+} // namespace desktop

@@ -1,0 +1,30 @@
+#pragma once
+// Input scripts: the player's input as text, one event a line, so a run can be replayed.
+//   FRAME down X Y [FORCE MAXFORCE] | FRAME move X Y [FORCE MAXFORCE] | FRAME up X Y
+//   FRAME cancel | FRAME key back | FRAME key menu | FRAME background | FRAME foreground
+// X and Y are window pixels from the top-left corner; '#' starts a comment. Frames never go
+// backwards; events of one frame keep their order. The script knows one finger only (the
+// game is played with one), finger 0.
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct InputEvent {
+    enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground };
+    unsigned long frame = 0;
+    Kind kind = Kind::Down;
+    float x = 0, y = 0;
+    float force = 0, maxForce = 0;
+};
+
+// Parses a whole script; on a bad line returns false with error "NAME:LINE: what is wrong".
+bool parseInputScript(const std::string& text, const std::string& name, std::vector<InputEvent>& out,
+                      std::string& error);
+// Reads and parses a file; an unreadable file is an error too ("NAME: cannot read ...").
+bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error);
+
+// One event as a script line (no newline); parseInputScript reads it back unchanged.
+std::string formatInputEvent(const InputEvent& e);
+
+} // namespace desktop

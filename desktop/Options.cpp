@@ -1,0 +1,215 @@
+#include "desktop/Options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace desktop {
+
+namespace {
+constexpr int kLevelCount = 68;
+constexpr int kMaxSide = 16384;
+
+template <class T>
+std::optional<T> wholeNumber(const std::string& text) {
+    T v{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return v;
+}
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    auto pw = wholeNumber<int>(text.substr(0, x));
+    auto ph = wholeNumber<int>(text.substr(x + 1));
+    if (!pw || !ph || *pw < 1 || *ph < 1 || *pw > kMaxSide || *ph > kMaxSide)
+        return false;
+    w = *pw;
+    h = *ph;
+    return true;
+}
+} // namespace
+
+std::string helpText(const std::string& program) {
+    return "Usage: " + program + " [options]\n"
+           "\n"
+           "Vellora: tap to launch the dots and strike every target.\n"
+           "Mouse: left button is the finger. Escape or Backspace: back. F1: menu. F11: fullscreen.\n"
+           "\n"
+           "Window and headless:\n"
+           "  --size WxH             screen size in pixels (default 1280x720), read once at start\n"
+           "  --data-dir DIR         folder of the settings and the local scores\n"
+           "                         (default $XDG_DATA_HOME/vellora or ~/.local/share/vellora)\n"
+           "  --seed N               seed of the random engine (default 1)\n"
+           "  --pref KEY=VALUE       store a preference before start-up (repeatable)\n"
+           "  --level INDEX          open the level at INDEX of the play order (0 to 67)\n"
+           "  --menu                 open the main menu\n"
+           "\n"
+           "Window only:\n"
+           "  --fullscreen           start in fullscreen\n"
+           "  --record FILE          write the input played into FILE as an input script\n"
+           "\n"
+           "Headless (no window, no sound, frames as fast as possible):\n"
+           "  --headless             run without a window\n"
+           "  --frames N             frames to run (default 600, 60 a second)\n"
+           "  --input FILE           play the input script FILE\n"
+           "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
+           "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
+           "\n"
+           "  --help                 show this text\n"
+           "\n"
+           "Input script, one event a line (X Y in window pixels from the top-left corner, # starts a comment):\n"
+           "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]   FRAME up X Y\n"
+           "  FRAME cancel   FRAME key back   FRAME key menu   FRAME background   FRAME foreground\n"
+           "\n"
+           "Exit status: 0 done, 1 the run failed, 2 a bad flag or a bad input script.\n";
+}
+
+ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
+    bool sawFrames = false, sawLevel = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto flagOnly = [&]() {
+            if (inlineValue) {
+                error = arg + " takes no value";
+                return false;
+            }
+            return true;
+        };
+        // The value of a flag: after '=' or the next argument.
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            return ParseResult::Help;
+        } else if (arg == "--headless") {
+            if (!flagOnly())
+                return ParseResult::Error;
+            o.headless = true;
+        } else if (arg == "--fullscreen") {
+            if (!flagOnly())
+                return ParseResult::Error;
+            o.fullscreen = true;
+        } else if (arg == "--menu") {
+            if (!flagOnly())
+                return ParseResult::Error;
+            o.launch.menu = true;
+        } else if (arg == "--size") {
+            if (!value(v))
+                return ParseResult::Error;
+            if (!parseSize(v, o.width, o.height)) {
+                error = "--size: '" + v + "' is not WIDTHxHEIGHT (1 to " + std::to_string(kMaxSide) + " pixels each)";
+                return ParseResult::Error;
+            }
+        } else if (arg == "--frames") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto n = wholeNumber<unsigned long>(v);
+            if (!n) {
+                error = "--frames: '" + v + "' is not a whole number of frames";
+                return ParseResult::Error;
+            }
+            o.frames = *n;
+            sawFrames = true;
+        } else if (arg == "--seed") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto n = wholeNumber<uint64_t>(v);
+            if (!n) {
+                error = "--seed: '" + v + "' is not a whole number";
+                return ParseResult::Error;
+            }
+            o.seed = *n;
+        } else if (arg == "--input" || arg == "--dump" || arg == "--data-dir" || arg == "--record") {
+            if (!value(v))
+                return ParseResult::Error;
+            if (v.empty()) {
+                error = arg + " needs a non-empty value";
+                return ParseResult::Error;
+            }
+            (arg == "--input" ? o.inputFile : arg == "--dump" ? o.dumpFile : arg == "--data-dir" ? o.dataDir
+                                                                                                    : o.recordFile) = v;
+        } else if (arg == "--screenshot") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto at = v.rfind('@');
+            auto frame = at == std::string::npos ? std::nullopt : wholeNumber<unsigned long>(v.substr(at + 1));
+            if (!frame || at == 0) {
+                error = "--screenshot: '" + v + "' is not FILE@FRAME";
+                return ParseResult::Error;
+            }
+            o.screenshots.push_back({v.substr(0, at), *frame});
+        } else if (arg == "--pref") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                error = "--pref: '" + v + "' is not KEY=VALUE";
+                return ParseResult::Error;
+            }
+            o.launch.prefs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+        } else if (arg == "--level") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto n = wholeNumber<int>(v);
+            if (!n || *n < 0 || *n >= kLevelCount) {
+                error = "--level: '" + v + "' is not a level index from 0 to " + std::to_string(kLevelCount - 1);
+                return ParseResult::Error;
+            }
+            o.launch.level = *n;
+            sawLevel = true;
+        } else {
+            error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
+            return ParseResult::Error;
+        }
+    }
+
+    if (sawLevel && o.launch.menu) {
+        error = "--level and --menu cannot be used together";
+        return ParseResult::Error;
+    }
+    if (o.headless) {
+        if (o.fullscreen || !o.recordFile.empty()) {
+            error = std::string(o.fullscreen ? "--fullscreen" : "--record") + " needs a window (drop --headless)";
+            return ParseResult::Error;
+        }
+        for (const auto& s : o.screenshots)
+            if (s.frame >= o.frames) {
+                error = "--screenshot: frame " + std::to_string(s.frame) + " is past the last frame (" +
+                        std::to_string(o.frames) + " frames run)";
+                return ParseResult::Error;
+            }
+    } else {
+        const char* needsHeadless = sawFrames                   ? "--frames"
+                                    : !o.inputFile.empty()      ? "--input"
+                                    : !o.dumpFile.empty()       ? "--dump"
+                                    : !o.screenshots.empty()    ? "--screenshot"
+                                                                : nullptr;
+        if (needsHeadless) {
+            error = std::string(needsHeadless) + " needs --headless";
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}
+
+} // namespace desktop

@@ -1,0 +1,36 @@
+#pragma once
+// The program's command line: what the player or a test asks of one run.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/GameEntry.h"
+
+namespace desktop {
+
+struct Screenshot {
+    std::string file;
+    unsigned long frame = 0;
+};
+
+struct Options {
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool headless = false;
+    unsigned long frames = 600;
+    uint64_t seed = 1;
+    std::string inputFile;
+    std::string dumpFile;
+    std::vector<Screenshot> screenshots;
+    std::string dataDir; // "" = the standard data folder
+    std::string recordFile;
+    game::LaunchOptions launch;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Fills options from argv; on Error, error says what is wrong in one line.
+ParseResult parseOptions(int argc, char** argv, Options& options, std::string& error);
+std::string helpText(const std::string& program);
+
+} // namespace desktop
