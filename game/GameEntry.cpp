@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/DumpRegistry.h"
@@ -98,15 +99,21 @@ std::string screenClass() {
 
 } // namespace
 
-// Throws std::invalid_argument with a message for the player when an option is wrong.
+// Null, with the reason in the log, when an option is wrong: the host then does not launch.
 std::unique_ptr<engine::Application> createApplication(const LaunchOptions& options) {
-    auto prefs = checkPrefs(options.prefs);
-    if (options.level != -1 && (options.level < 0 || options.level >= GameDirector::kLevelCount))
-        throw std::invalid_argument("--level: the index must be 0 to " + std::to_string(GameDirector::kLevelCount - 1));
-    Game::Start start;
-    start.level = options.level;
-    start.menu = options.menu;
-    return std::make_unique<LaunchedGame>(start, std::move(prefs));
+    try {
+        auto prefs = checkPrefs(options.prefs);
+        if (options.level != -1 && (options.level < 0 || options.level >= GameDirector::kLevelCount))
+            throw std::invalid_argument("--level: the index must be 0 to " +
+                                        std::to_string(GameDirector::kLevelCount - 1));
+        Game::Start start;
+        start.level = options.level;
+        start.menu = options.menu;
+        return std::make_unique<LaunchedGame>(start, std::move(prefs));
+    } catch (const std::invalid_argument& e) {
+        engine::log(std::string("vellora: ") + e.what());
+        return nullptr;
+    }
 }
 
 void dumpGame(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) {
