@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/Director.h"
+#include "game/frame/SpaceDirector.h"
 
 namespace game {
 
@@ -17,7 +18,9 @@ bool MenuBgLayer::init() {
     const engine::Size size = getContentSize();
     const engine::Size visible = engine::Director::getInstance()->getVisibleSize();
     // A quarter longer than the screen's diagonal, so every line runs off both edges.
-    const float length = 1.25f * std::sqrt(visible.width * visible.width + visible.height * visible.height);
+    float length = 1.25f * std::sqrt(visible.width * visible.width + visible.height * visible.height);
+    // Lines shrink to 0.75 on squarer screens; the backdrop's must still run off every edge.
+    if (SpaceDirector::getInstance()->isAspectRatio4to3()) length /= 0.75f;
 
     struct Place {
         float x, y, rotation;
