@@ -34,6 +34,14 @@ void ActionManager::eraseEntry(const Node* target) {
     targets_.erase(it);
 }
 
+void ActionManager::stopRemoved(Action* action) {
+    if (action == current_) {
+        currentRemoved_ = true;
+        return;
+    }
+    action->stop();
+}
+
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
     Ref<Action> keep(action);
@@ -45,7 +53,7 @@ void ActionManager::removeAction(Action* action) {
     list.erase(pos);
     if (list.empty()) eraseEntry(action->getOriginalTarget());
     // Stop last: its clean-up may release nodes that call back into us.
-    action->stop();
+    stopRemoved(action);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -53,7 +61,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     if (it == targets_.end()) return;
     std::vector<Ref<Action>> gone = std::move(it->second.actions);
     eraseEntry(target);
-    for (auto& a : gone) a->stop();
+    for (auto& a : gone) stopRemoved(a);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -125,7 +133,14 @@ void ActionManager::update(float dt) {
         if (std::find(list.begin(), list.end(), stepping_[i].second) == list.end()) continue;
         // The node may lose its last owner in its own call-back (remove self).
         Ref<Node> keepNode(const_cast<Node*>(node));
+        current_ = action;
+        currentRemoved_ = false;
         action->step(dt);
+        current_ = nullptr;
+        if (currentRemoved_) {
+            action->stop();
+            continue;
+        }
         it = targets_.find(node);
         if (it == targets_.end()) continue;
         auto& after = it->second.actions;
@@ -147,7 +162,7 @@ void ActionManager::removeAll() {
     gone.swap(targets_);
     byOrder_.clear();
     for (auto& [node, e] : gone)
-        for (auto& a : e.actions) a->stop();
+        for (auto& a : e.actions) stopRemoved(a);
 }
 
 } // namespace engine

@@ -34,11 +34,16 @@ private:
         size_t order = 0; // keeps iteration order stable for determinism
     };
     void eraseEntry(const Node* target);
+    void stopRemoved(Action* action);
     std::unordered_map<const Node*, Entry> targets_;
     std::map<size_t, const Node*> byOrder_; // targets in the order they first ran an action
     size_t nextOrder_ = 0;
     std::vector<std::pair<const Node*, Ref<Action>>> stepping_; // this frame's actions
     bool updating_ = false;
+    // The action being stepped is stopped only when its step returns, so that the rest of a
+    // sequence's frame still runs after a call-back removed its node (as the classic engine does).
+    Action* current_ = nullptr;
+    bool currentRemoved_ = false;
 };
 
 } // namespace engine

@@ -223,7 +223,7 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     Vec2 anchor = getAnchorPointInPoints();
     Vec2 pos = position_;
     // Layers keep their origin at the position yet still turn and scale about their anchor.
-    if (ignoreAnchor_) pos += Vec2(anchor.x * scaleX_, anchor.y * scaleY_);
+    if (ignoreAnchor_) pos += anchor;
     t.tx = pos.x - (t.a * anchor.x + t.c * anchor.y);
     t.ty = pos.y - (t.b * anchor.x + t.d * anchor.y);
     transform_ = t;
