@@ -9,6 +9,8 @@
 #include "game/frame/Loading.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/VellLayer.h"
+#include "game/gameplay/Level.h"
+#include "game/play/GameScene.h"
 #include "game/platform/PlatformManager.h"
 #include "services/Analytics.h"
 
@@ -53,18 +55,11 @@ void presentScene(engine::Scene* scene) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// Stand-ins until the game scene, the levels and the main menu land: a level opens as an
-// empty dark layer, the menu likewise.
+// Stand-ins until the level catalogue and the main menu land: every id builds a plain level,
+// the menu is an empty dark layer.
 namespace standin {
 
-class LevelLayer : public VellLayer {
-public:
-    static engine::Ref<LevelLayer> create() {
-        engine::Ref<LevelLayer> layer(new LevelLayer());
-        return layer->init() ? layer : nullptr;
-    }
-    std::string getClassName() const override { return "GameScene"; }
-};
+engine::Ref<Level> levelForId(int) { return Level::create(); }
 
 class MenuLayer : public VellLayer {
 public:
@@ -75,7 +70,11 @@ public:
     std::string getClassName() const override { return "MainMenu"; }
 };
 
-VellLayer* currentLevelLayer() { return nullptr; }
+engine::Ref<engine::Scene> menuScene() {
+    auto scene = engine::Scene::create();
+    scene->addChild(MenuLayer::create(), 0, 1);
+    return scene;
+}
 
 } // namespace standin
 // ---------------------------------------------------------------------------------------
@@ -147,13 +146,11 @@ void GameDirector::startLoading() {
 
 void GameDirector::loadMenu() {
     auto* d = engine::Director::getInstance();
-    auto scene = engine::Scene::create();
-    auto menu = standin::MenuLayer::create();
-    scene->addChild(menu, 0, 1);
-    menuLayer_ = menu;
+    auto scene = standin::menuScene();
+    menuLayer_ = dynamic_cast<VellLayer*>(scene->getChildByTag(1));
     const bool first = d->getRunningScene() == nullptr;
     presentScene(scene);
-    menuLayer_->fadeIn(first ? 2.5f : 2.0f, 0.0f, nullptr, false);
+    if (menuLayer_) menuLayer_->fadeIn(first ? 2.5f : 2.0f, 0.0f, nullptr, false);
 }
 
 void GameDirector::loadLevel(int index) {
@@ -161,12 +158,24 @@ void GameDirector::loadLevel(int index) {
     if (auto* analytics = services::Analytics::get())
         analytics->logEvent("LEVEL", "LEVEL_STARTED", std::to_string(index + 1), 0);
     levelIndex_ = index;
+    const int id = levels_[index];
     auto scene = engine::Scene::create();
-    auto layer = standin::LevelLayer::create();
-    scene->addChild(layer);
+    auto gameScene = GameScene::create();
+    if (!gameScene) return;
+    scene->addChild(gameScene);
+    gameScene_ = gameScene;
+    gameScene->assignLevel(getLevelById(id));
     menuLayer_ = nullptr;
     presentScene(scene);
-    layer->fadeIn(2.0f, 0.0f, nullptr, false);
+    gameScene->fadeIn(2.0f, 0.0f, nullptr, false);
+}
+
+engine::Ref<Level> GameDirector::getLevelById(int id) {
+    engine::Ref<Level> level = standin::levelForId(id);
+    if (!level) return nullptr;
+    level->configure();
+    level->setLevelDelegate(gameScene_);
+    return level;
 }
 
 void GameDirector::restartLevel() { loadLevel(levelIndex_); }
@@ -196,10 +205,23 @@ void GameDirector::switchPausePreviousLevel() {
 void GameDirector::switchPauseLevel(int target) {
     levelIndex_ = target;
     setLevelSelected(target);
-    VellLayer* old = standin::currentLevelLayer();
+    Level* old = gameScene_ ? gameScene_->getLevel() : nullptr;
     if (!old) return;
     setTouch(false);
-    old->fadeOut(0.25f, 0.1f, [] { setTouch(true); }, true);
+    old->fadeOut(0.25f, 0.1f, [target] {
+        auto director = GameDirector::getInstance();
+        GameScene* scene = director->gameScene_;
+        if (!scene) return setTouch(true);
+        // The old level goes while its own cover runs this call-back: keep it to the end.
+        engine::Ref<Level> leaving(scene->getLevel());
+        if (leaving) leaving->removeFromParent();
+        engine::Ref<Level> level = director->getLevelById(director->levels_[target]);
+        scene->assignLevel(level);
+        if (level)
+            level->fadeIn(0.25f, 0.0f, [] { setTouch(true); }, true);
+        else
+            setTouch(true);
+    }, true);
 }
 
 void GameDirector::onRateButtonPress() { PlatformManager::openStorePage(); }

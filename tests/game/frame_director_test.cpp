@@ -6,6 +6,8 @@
 
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/VellLayer.h"
+#include "game/gameplay/Level.h"
+#include "game/play/GameScene.h"
 
 using game::GameDirector;
 using game::QxUserDefault;
@@ -161,6 +163,37 @@ TEST_F(FrameDirector, PauseBarSwitchesStayInThePlayOrder) {
     EXPECT_EQ(director->getLevelIndex(), 10);
     EXPECT_EQ(director->getLevelSelected(), 10);
     EXPECT_TRUE(events_.empty()); // a swap is not a level start
+}
+
+TEST_F(FrameDirector, PauseBarSwapsOnlyTheLevel) {
+    auto director = GameDirector::getInstance();
+    director->setLevelSelected(5);
+    director->loadLevel(5);
+    frames(130);
+    game::GameScene* scene = director->getGameScene();
+    ASSERT_NE(scene, nullptr);
+    game::Level* before = scene->getLevel();
+    ASSERT_NE(before, nullptr);
+    auto* touch = engine::Director::getInstance()->getEventDispatcher();
+
+    director->switchPauseNextLevel();
+    EXPECT_EQ(director->getLevelIndex(), 6);
+    EXPECT_EQ(director->getLevelSelected(), 6);
+    EXPECT_FALSE(touch->isTouchEnabled());
+    frames(20); // the old level is covered over 0.25 s and waits 0.1 s more
+    EXPECT_EQ(scene->getLevel(), before);
+    frames(2);
+    game::Level* after = scene->getLevel();
+    EXPECT_NE(after, before);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getParent(), scene);
+    EXPECT_EQ(after->getLevelDelegate(), scene);
+    EXPECT_EQ(scene->getChildByTag(game::GameScene::kLevelTag), after);
+    EXPECT_FALSE(touch->isTouchEnabled());
+    frames(16);
+    EXPECT_TRUE(touch->isTouchEnabled());
+    EXPECT_EQ(director->getGameScene(), scene);
+    EXPECT_EQ(events_.size(), 1u); // only the first opening counts as a start
 }
 
 TEST_F(FrameDirector, SoundStatesAsTheAudioEngineHearsThem) {
