@@ -138,8 +138,8 @@ void BM_SdlDirectRender(benchmark::State& state) {
 
 BENCHMARK(BM_ActionUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VisitIntoQuads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineSoftwareRender)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SdlDirectRender)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSoftwareRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SdlDirectRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Keeps each benchmark's time per iteration for the ratio at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -98,35 +98,115 @@ void SdlBackend::applyClip() {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void SdlBackend::pushClip(const DrawCommand& cmd) {
-    ClipLevel parent = clips_.empty() ? ClipLevel{0, 0, width_, height_, false, false} : clips_.back();
-    if (cmd.inverted) {
-        // Without an alpha mask there is no "outside the stencil" to cut to: the children
-        // are drawn with only the clips around them.
-        clips_.push_back(parent);
+void SdlBackend::pushClip(const DrawCommand& cmd, const Renderer& list) {
+    const ClipLevel parent = clips_.empty() ? ClipLevel{0, 0, width_, height_, false, false} : clips_.back();
+    // Only the software surface can mask by the stencil's alpha: its pixels are at hand.
+    const bool mask = surface_ && cmd.stencilQuadCount > 0;
+    if (cmd.inverted && !mask) {
+        // Without a mask there is no "outside the stencil" to cut to: the children are
+        // drawn with only the clips around them.
+        ClipLevel c = parent;
+        c.masked = false;
+        clips_.push_back(c);
         return;
     }
-    const Rect& w = cmd.clipRect;
-    // World points to pixels, y flipped; the clip keeps whole pixels the rectangle covers.
-    int x0 = static_cast<int>(std::floor(w.getMinX()));
-    int x1 = static_cast<int>(std::ceil(w.getMaxX()));
-    int y0 = static_cast<int>(std::floor(static_cast<float>(height_) - w.getMaxY()));
-    int y1 = static_cast<int>(std::ceil(static_cast<float>(height_) - w.getMinY()));
-    if (parent.active) {
-        x0 = std::max(x0, parent.x);
-        y0 = std::max(y0, parent.y);
-        x1 = std::min(x1, parent.x + parent.w);
-        y1 = std::min(y1, parent.y + parent.h);
+    ClipLevel c = parent;
+    c.masked = false;
+    if (!cmd.inverted) {
+        const Rect& w = cmd.clipRect;
+        // World points to pixels, y flipped; the clip keeps whole pixels the rectangle covers.
+        int x0 = static_cast<int>(std::floor(w.getMinX()));
+        int x1 = static_cast<int>(std::ceil(w.getMaxX()));
+        int y0 = static_cast<int>(std::floor(static_cast<float>(height_) - w.getMaxY()));
+        int y1 = static_cast<int>(std::ceil(static_cast<float>(height_) - w.getMinY()));
+        if (parent.active) {
+            x0 = std::max(x0, parent.x);
+            y0 = std::max(y0, parent.y);
+            x1 = std::min(x1, parent.x + parent.w);
+            y1 = std::min(y1, parent.y + parent.h);
+        }
+        c = ClipLevel{x0, y0, x1 - x0, y1 - y0, true, false};
+        // SDL turns clipping off for an empty rectangle, so an empty clip skips drawing instead.
+        if (c.w <= 0 || c.h <= 0 || parent.empty) c = ClipLevel{0, 0, 0, 0, true, true};
     }
-    ClipLevel c{x0, y0, x1 - x0, y1 - y0, true, false};
-    // SDL turns clipping off for an empty rectangle, so an empty clip skips drawing instead.
-    if (c.w <= 0 || c.h <= 0 || parent.empty) c = ClipLevel{0, 0, 0, 0, true, true};
+    if (mask && !c.empty) {
+        c.x = std::clamp(c.x, 0, width_);
+        c.y = std::clamp(c.y, 0, height_);
+        c.w = std::clamp(c.w, 0, width_ - c.x);
+        c.h = std::clamp(c.h, 0, height_ - c.y);
+        c.masked = c.w > 0 && c.h > 0;
+    }
+    if (c.masked) {
+        c.inverted = cmd.inverted;
+        c.threshold = cmd.alphaThreshold;
+        c.firstMask = masks_.size();
+        const std::vector<Quad>& sq = list.stencilQuads();
+        const std::vector<Texture*>& st = list.stencilTextures();
+        for (uint32_t i = cmd.stencilFirstQuad; i < cmd.stencilFirstQuad + cmd.stencilQuadCount && i < sq.size(); ++i) {
+            const Quad& q = sq[i];
+            const float e1x = q.v[1].x - q.v[0].x, e1y = q.v[1].y - q.v[0].y;
+            const float e2x = q.v[3].x - q.v[0].x, e2y = q.v[3].y - q.v[0].y;
+            const float det = e1x * e2y - e2x * e1y;
+            if (std::fabs(det) < 1e-6f) continue; // a stencil quad with no area covers nothing
+            masks_.push_back(MaskQuad{q.v[0].x, q.v[0].y, e2y / det, -e2x / det, -e1y / det, e1x / det, q.v[0].u,
+                                      q.v[0].v, q.v[1].u - q.v[0].u, q.v[1].v - q.v[0].v, q.v[3].u - q.v[0].u,
+                                      q.v[3].v - q.v[0].v, i < st.size() ? st[i] : nullptr});
+        }
+        c.maskCount = masks_.size() - c.firstMask;
+        SDL_RenderFlush(renderer_);
+        const size_t depth = clips_.size();
+        if (saved_.size() <= depth) saved_.resize(depth + 1);
+        std::vector<uint8_t>& buf = saved_[depth];
+        buf.resize(static_cast<size_t>(c.w) * c.h * 4);
+        const auto* px = static_cast<const uint8_t*>(surface_->pixels);
+        for (int y = 0; y < c.h; ++y)
+            std::memcpy(&buf[static_cast<size_t>(y) * c.w * 4],
+                        px + static_cast<size_t>(c.y + y) * surface_->pitch + static_cast<size_t>(c.x) * 4,
+                        static_cast<size_t>(c.w) * 4);
+    }
     clips_.push_back(c);
     applyClip();
 }
 
+bool SdlBackend::stencilCovers(const ClipLevel& c, float x, float y) const {
+    for (size_t i = c.firstMask; i < c.firstMask + c.maskCount; ++i) {
+        const MaskQuad& m = masks_[i];
+        const float dx = x - m.ox, dy = y - m.oy;
+        const float s = m.inv00 * dx + m.inv01 * dy;
+        const float t = m.inv10 * dx + m.inv11 * dy;
+        if (s < 0 || s > 1 || t < 0 || t > 1) continue;
+        // A threshold of 1 or more tests no alpha: the stencil's whole shape counts.
+        if (c.threshold >= 1 || !m.texture) return true;
+        const float u = m.u0 + s * m.du1 + t * m.du2;
+        const float v = m.v0 + s * m.dv1 + t * m.dv2;
+        const int tx = std::clamp(static_cast<int>(u * static_cast<float>(m.texture->getPixelsWide())), 0,
+                                  m.texture->getPixelsWide() - 1);
+        const int ty = std::clamp(static_cast<int>(v * static_cast<float>(m.texture->getPixelsHigh())), 0,
+                                  m.texture->getPixelsHigh() - 1);
+        if (static_cast<float>(m.texture->alphaAt(tx, ty)) > c.threshold * 255.0f) return true;
+    }
+    return false;
+}
+
 void SdlBackend::popClip() {
     if (clips_.empty()) return;
+    const ClipLevel c = clips_.back();
+    if (c.masked) {
+        SDL_RenderFlush(renderer_);
+        const std::vector<uint8_t>& buf = saved_[clips_.size() - 1];
+        auto* px = static_cast<uint8_t*>(surface_->pixels);
+        const float h = static_cast<float>(height_);
+        for (int y = 0; y < c.h; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(px + static_cast<size_t>(c.y + y) * surface_->pitch) + c.x;
+            const uint32_t* old = reinterpret_cast<const uint32_t*>(&buf[static_cast<size_t>(y) * c.w * 4]);
+            const float wy = h - (static_cast<float>(c.y + y) + 0.5f); // pixel centre in world points
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside = stencilCovers(c, static_cast<float>(c.x + x) + 0.5f, wy);
+                if (inside == c.inverted) row[x] = old[x];
+            }
+        }
+        masks_.resize(c.firstMask);
+    }
     clips_.pop_back();
     applyClip();
 }
@@ -134,6 +214,7 @@ void SdlBackend::popClip() {
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
     geometryCalls_ = 0;
     clips_.clear();
+    masks_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
     SDL_RenderClear(renderer_);
@@ -169,7 +250,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
 
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
-        case DrawCommand::Kind::PushClip: pushClip(c); break;
+        case DrawCommand::Kind::PushClip: pushClip(c, list); break;
         case DrawCommand::Kind::PopClip: popClip(); break;
         case DrawCommand::Kind::Quads: {
             if (c.quadCount == 0 || (!clips_.empty() && clips_.back().empty)) break;

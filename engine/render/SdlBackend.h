@@ -36,17 +36,35 @@ public:
 
 private:
     struct TextureHandle;
-    struct ClipLevel { int x, y, w, h; bool active; bool empty; };
+    struct ClipLevel {
+        int x, y, w, h;
+        bool active, empty;
+        // Software surface only: the pixels under the clip before the children drew, put
+        // back at the end wherever the stencil does not let them show.
+        bool masked = false;
+        bool inverted = false;
+        float threshold = 1;
+        size_t firstMask = 0, maskCount = 0; // in masks_
+    };
+    // A stencil quad ready for point tests: p = origin + s * e1 + t * e2, s and t in 0..1.
+    struct MaskQuad {
+        float ox, oy, inv00, inv01, inv10, inv11;
+        float u0, v0, du1, dv1, du2, dv2;
+        const Texture* texture;
+    };
     SdlBackend() = default;
     SDL_Texture* textureFor(Texture* texture);
     static void destroyHandle(void* handle);
     void applyClip();
-    void pushClip(const DrawCommand& cmd);
+    void pushClip(const DrawCommand& cmd, const Renderer& list);
     void popClip();
+    bool stencilCovers(const ClipLevel& c, float x, float y) const;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<ClipLevel> clips_;
+    std::vector<MaskQuad> masks_;
+    std::vector<std::vector<uint8_t>> saved_; // one buffer per clip depth, reused
     int geometryCalls_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr; // software target

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -353,34 +354,93 @@ TEST_F(RenderTest, PictureOutlivingItsBackendIsUploadedAgainElsewhere) {
 
 // ---- clipping ----
 
-TEST_F(RenderTest, ClippingNodeShowsChildrenOnlyInsideTheStencilRect) {
+TEST_F(RenderTest, SoftwareClipMasksByTheStencilsShape) {
     auto backend = SdlBackend::createSoftware(40, 40);
-    struct Case { const char* name; Rect stencil; bool inverted; Rect expectedGreen; };
+    // A picture whose left half is transparent: only its right half lets children show.
+    SDL_Surface* halfSurface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(halfSurface, nullptr, SDL_MapRGBA(halfSurface->format, 255, 255, 255, 255));
+    SDL_Rect left{0, 0, 4, 8};
+    SDL_FillRect(halfSurface, &left, SDL_MapRGBA(halfSurface->format, 255, 255, 255, 0));
+    Ref<Texture> halfPicture = Texture::createWithSurface(halfSurface, "half");
+
+    auto inRect = [](int x, int y) { return x >= 10 && x < 22 && y >= 5 && y < 13; };
+    auto inDiamond = [](int x, int y) { return std::abs(x + 0.5f - 20) + std::abs(y + 0.5f - 20) < 10 * 1.41421f - 0.5f; };
+    auto outDiamond = [](int x, int y) { return std::abs(x + 0.5f - 20) + std::abs(y + 0.5f - 20) > 10 * 1.41421f + 0.5f; };
+    struct Case {
+        const char* name;
+        std::function<Ref<Node>()> stencil;
+        bool inverted;
+        float threshold;
+        std::function<bool(int, int)> green, black; // pixels surely shown, surely hidden
+    };
     const std::vector<Case> cases = {
-        {"inside", Rect(10, 5, 12, 8), false, Rect(10, 5, 12, 8)},
-        {"inverted draws unclipped", Rect(10, 5, 12, 8), true, Rect(0, 0, 40, 40)},
-        {"empty stencil shows nothing", Rect(10, 5, 0, 0), false, Rect(0, 0, 0, 0)},
+        {"rectangle", [] { return Ref<Node>(rectSprite(10, 5, 12, 8, Color3B::WHITE)); }, false, 0.05f, inRect,
+         [&](int x, int y) { return !inRect(x, y); }},
+        {"inverted rectangle", [] { return Ref<Node>(rectSprite(10, 5, 12, 8, Color3B::WHITE)); }, true, 0.05f,
+         [&](int x, int y) { return !inRect(x, y); }, inRect},
+        {"empty stencil shows nothing", [] { return Ref<Node>(rectSprite(10, 5, 0, 0, Color3B::WHITE)); }, false,
+         0.05f, [](int, int) { return false; }, [](int, int) { return true; }},
+        {"turned square", [] {
+             Ref<Sprite> s = rectSprite(20, 20, 20, 20, Color3B::WHITE);
+             s->setAnchorPoint(Vec2(0.5f, 0.5f));
+             s->setRotation(45);
+             return Ref<Node>(s);
+         }, false, 0.05f, inDiamond, outDiamond},
+        {"alpha of the picture", [&] {
+             Ref<Sprite> s = Sprite::createWithTexture(halfPicture);
+             s->setScale(4); // 32 x 32 about its centre at (20, 20): x 4..36
+             s->setPosition(20, 20);
+             return Ref<Node>(s);
+         }, false, 0.05f, [](int x, int y) { return x >= 21 && x < 36 && y >= 4 && y < 36; },
+         [](int x, int y) { return x < 19 || x >= 37 || y < 3 || y >= 37; }},
+        {"threshold 1 takes the whole quad", [&] {
+             Ref<Sprite> s = Sprite::createWithTexture(halfPicture);
+             s->setScale(4);
+             s->setPosition(20, 20);
+             return Ref<Node>(s);
+         }, false, 1.0f, [](int x, int y) { return x >= 5 && x < 35 && y >= 5 && y < 35; },
+         [](int x, int y) { return x < 3 || x >= 37 || y < 3 || y >= 37; }},
     };
     for (const Case& c : cases) {
         Ref<Node> root = Node::create();
-        Ref<Sprite> stencil = rectSprite(c.stencil.origin.x, c.stencil.origin.y, c.stencil.size.width,
-                                         c.stencil.size.height, Color3B::WHITE);
-        stencil->setOpacity(0); // stencils are often invisible; they shape by their area
+        Ref<Node> stencil = c.stencil();
+        stencil->setOpacity(0); // stencils are often invisible; they shape by their picture
         Ref<ClippingNode> clip = ClippingNode::create(stencil);
         clip->setInverted(c.inverted);
-        clip->setAlphaThreshold(0.05f);
+        clip->setAlphaThreshold(c.threshold);
         clip->addChild(rectSprite(0, 0, 40, 40, Color3B(0, 255, 0)));
         root->addChild(clip);
         Pixels px = render(*backend, *root, Size(40, 40));
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 40; ++x) {
-                const Rect& g = c.expectedGreen;
-                const bool in = x >= g.getMinX() && x < g.getMaxX() && y >= g.getMinY() && y < g.getMaxY();
-                ASSERT_EQ(px.at(x, y), in ? Color4B(0, 255, 0, 255) : Color4B(0, 0, 0, 255))
-                    << c.name << " at " << x << "," << y;
+                if (c.green(x, y)) {
+                    ASSERT_EQ(px.at(x, y), Color4B(0, 255, 0, 255)) << c.name << " at " << x << "," << y;
+                }
+                if (c.black(x, y)) {
+                    ASSERT_EQ(px.at(x, y), Color4B(0, 0, 0, 255)) << c.name << " at " << x << "," << y;
+                }
             }
         }
     }
+}
+
+TEST_F(RenderTest, WindowlessRectClipRecordsTheStencilForMasking) {
+    // The draw list carries the stencil's quads and texture so a backend can mask by alpha.
+    Ref<Texture> t = Texture::createSolid(4, 4, Color4B(255, 255, 255, 128), "t");
+    Ref<Sprite> stencil = Sprite::createWithTexture(t);
+    Ref<ClippingNode> clip = ClippingNode::create(stencil);
+    clip->setAlphaThreshold(0.3f);
+    clip->setInverted(true);
+    Renderer r;
+    r.begin(Size(50, 50));
+    clip->visit(r, AffineTransform::identity(), true);
+    ASSERT_EQ(r.stencilTextures().size(), 1u);
+    EXPECT_EQ(r.stencilTextures()[0], t.get());
+    const DrawCommand& push = r.commands()[0];
+    EXPECT_EQ(push.kind, DrawCommand::Kind::PushClip);
+    EXPECT_EQ(push.stencilQuadCount, 1u);
+    EXPECT_TRUE(push.inverted);
+    EXPECT_FLOAT_EQ(push.alphaThreshold, 0.3f);
 }
 
 TEST_F(RenderTest, NestedClipsIntersectAndEndWithTheirNode) {
