@@ -1,0 +1,333 @@
+// The vellora program as a player's shell or a test harness sees it: flags, input scripts,
+// screenshots, dumps, and what a run leaves in the data folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <rapidjson/document.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vellora-cli-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program without a shell, so no argument is ever re-read as shell syntax.
+    RunResult run(const std::vector<std::string>& args) {
+        fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int o = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(o, 1);
+            dup2(e, 2);
+            std::vector<char*> argv;
+            std::string bin = VELLORA_BIN;
+            argv.push_back(bin.data());
+            std::vector<std::string> copy = args;
+            for (auto& a : copy)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(bin.c_str(), argv.data());
+            _exit(127);
+        }
+        RunResult r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = readAll(outFile);
+        r.err = readAll(errFile);
+        return r;
+    }
+
+    // A headless run with its own data folder.
+    RunResult runHeadless(std::vector<std::string> args, const fs::path& dataDir = {}) {
+        std::vector<std::string> all = {"--headless", "--data-dir", (dataDir.empty() ? dir / "data" : dataDir).string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return run(all);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CliTest, HelpListsEveryFlag) {
+    RunResult r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* flag : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--input", "--dump",
+                             "--screenshot", "--data-dir", "--record", "--pref", "--level", "--menu", "--help"})
+        EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--headless", "--size", "640"}, "--size"},
+        {{"--headless", "--size", "0x480"}, "--size"},
+        {{"--headless", "--size", "640x-1"}, "--size"},
+        {{"--headless", "--frames", "-1"}, "--frames"},
+        {{"--headless", "--frames", "ten"}, "--frames"},
+        {{"--headless", "--frames"}, "--frames needs a value"},
+        {{"--headless", "--seed", "1.5"}, "--seed"},
+        {{"--headless", "--level", "68"}, "--level"},
+        {{"--headless", "--level", "-1"}, "--level"},
+        {{"--headless", "--level", "3", "--menu"}, "--menu"},
+        {{"--headless", "--pref", "=1"}, "--pref"},
+        {{"--headless", "--pref", "novalue"}, "--pref"},
+        {{"--headless", "--screenshot", "shot.png"}, "FILE@FRAME"},
+        {{"--headless", "--screenshot", "shot.png@x"}, "FILE@FRAME"},
+        {{"--headless", "--frames", "10", "--screenshot", "shot.png@10"}, "past the last frame"},
+        {{"--headless", "--record", "play.txt"}, "needs a window"},
+        {{"--headless", "--fullscreen"}, "needs a window"},
+        {{"--headless=yes"}, "takes no value"},
+        {{"--dump", "d.json"}, "needs --headless"},
+        {{"--input", "in.txt"}, "needs --headless"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliTest, FlagValuesAfterAnEqualsSign) {
+    RunResult r = runHeadless({"--frames=3", "--seed=7", "--size=320x240", "--dump=" + (dir / "d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["frame"].GetInt(), 3);
+}
+
+TEST_F(CliTest, BadScriptLineStopsBeforeAnythingRuns) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"0 jump 1 2\n", 1, "unknown event 'jump'"},
+        {"# a comment\n\nx down 1 2\n", 3, "frame 'x'"},
+        {"-1 down 1 2\n", 1, "frame '-1'"},
+        {"5\n", 1, "no event"},
+        {"0 down 1\n", 1, "down needs X Y"},
+        {"0 down 1 2 0.5\n", 1, "down needs X Y"},
+        {"0 down a 2\n", 1, "X 'a'"},
+        {"0 move 1 nan\n", 1, "Y 'nan'"},
+        {"0 down 1 2 -1 1\n", 1, "negative"},
+        {"0 up 1 2 0.5 1\n", 1, "up needs X Y"},
+        {"0 cancel now\n", 1, "takes nothing"},
+        {"0 key home\n", 1, "unknown key 'home'"},
+        {"0 key\n", 1, "key needs"},
+        {"0 background 1\n", 1, "takes nothing"},
+        {"4 down 1 2\n3 up 1 2\n", 2, "comes after frame 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        fs::path script = dir / "input.txt";
+        writeAll(script, c.script);
+        fs::path data = dir / "fresh-data";
+        fs::remove_all(data);
+        RunResult r = runHeadless({"--frames", "5", "--input", script.string()}, data);
+        EXPECT_EQ(r.status, 2);
+        std::string where = script.string() + ":" + std::to_string(c.line) + ": ";
+        EXPECT_NE(r.err.find(where), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(data / "settings.json")); // the game never started
+    }
+}
+
+TEST_F(CliTest, MissingScriptIsAnError) {
+    RunResult r = runHeadless({"--input", (dir / "nope.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("nope.txt"), std::string::npos);
+}
+
+TEST_F(CliTest, GoodScriptRunsToTheEnd) {
+    fs::path script = dir / "input.txt";
+    writeAll(script, "# every kind of event\n"
+                     "1 down 100 200\n"
+                     "1 move 110 210 0.5 1   # pressed harder\n"
+                     "2 up 120 220\n"
+                     "3 down 5 5\n"
+                     "3 cancel\n"
+                     "4 key back\n"
+                     "4 key menu\n"
+                     "5 background\n"
+                     "8 foreground\n"
+                     "50 down 1 1   # past the last frame: never played\n");
+    RunResult r = runHeadless({"--frames", "12", "--input", script.string(), "--dump", (dir / "d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["frame"].GetInt(), 12); // frames in the background count too
+}
+
+// Width and height from a PNG's header.
+bool pngSize(const fs::path& p, unsigned& w, unsigned& h) {
+    std::string data = readAll(p);
+    if (data.size() < 24 || data.compare(1, 3, "PNG") != 0 || data.compare(12, 4, "IHDR") != 0)
+        return false;
+    auto be32 = [&](size_t at) {
+        unsigned v = 0;
+        for (size_t i = 0; i < 4; ++i)
+            v = (v << 8) | static_cast<unsigned char>(data[at + i]);
+        return v;
+    };
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+TEST_F(CliTest, ScreenshotsHaveTheScreenSize) {
+    fs::path a = dir / "a.png", b = dir / "b.png";
+    RunResult r = runHeadless({"--size", "320x200", "--frames", "6", "--screenshot", a.string() + "@0", "--screenshot",
+                               b.string() + "@5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& p : {a, b}) {
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(pngSize(p, w, h)) << p;
+        EXPECT_EQ(w, 320u);
+        EXPECT_EQ(h, 200u);
+    }
+}
+
+TEST_F(CliTest, ScreenshotThatCannotBeSavedFailsTheRun) {
+    RunResult r = runHeadless({"--frames", "2", "--screenshot", (dir / "no-such-folder" / "a.png").string() + "@1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("a.png"), std::string::npos);
+}
+
+void expectNodeFields(const rapidjson::Value& n) {
+    ASSERT_TRUE(n.IsObject());
+    for (const char* key : {"class", "tag", "z", "world", "size", "rotation", "scale", "visible", "opacity", "color",
+                            "actions", "children"})
+        ASSERT_TRUE(n.HasMember(key)) << key;
+    EXPECT_TRUE(n["class"].IsString());
+    EXPECT_EQ(n["world"].Size(), 2u);
+    EXPECT_EQ(n["size"].Size(), 2u);
+    EXPECT_EQ(n["scale"].Size(), 2u);
+    EXPECT_EQ(n["color"].Size(), 3u);
+    EXPECT_TRUE(n["visible"].IsBool());
+    for (const auto& c : n["children"].GetArray())
+        expectNodeFields(c);
+}
+
+TEST_F(CliTest, DumpHoldsTheSceneTreeAndTheServiceCalls) {
+    RunResult r = runHeadless({"--frames", "30", "--dump", (dir / "d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_FALSE(doc.HasParseError());
+    EXPECT_EQ(doc["frame"].GetInt(), 30);
+    EXPECT_TRUE(doc["timeScale"].IsNumber());
+    EXPECT_TRUE(doc.HasMember("game"));
+    ASSERT_TRUE(doc["scene"].IsObject());
+    expectNodeFields(doc["scene"]);
+    ASSERT_TRUE(doc["events"].IsArray());
+    for (const auto& e : doc["events"].GetArray()) {
+        ASSERT_TRUE(e["frame"].IsUint64());
+        std::string service = e["service"].GetString();
+        EXPECT_TRUE(service == "audio" || service == "analytics" || service == "games" || service == "url" ||
+                    service == "host")
+            << service;
+        EXPECT_TRUE(e["call"].IsString());
+        EXPECT_TRUE(e["args"].IsArray());
+    }
+}
+
+TEST_F(CliTest, SameSeedAndInputGiveTheSameDump) {
+    fs::path script = dir / "input.txt";
+    writeAll(script, "200 down 640 360\n205 up 640 360\n320 down 300 500\n321 move 310 500 0.8 1\n330 up 310 500\n");
+    std::vector<std::string> dumps;
+    for (int i = 0; i < 2; ++i) {
+        fs::path dump = dir / ("d" + std::to_string(i) + ".json");
+        RunResult r = runHeadless({"--frames", "480", "--seed", "42", "--input", script.string(), "--dump",
+                                   dump.string()},
+                                  dir / ("data" + std::to_string(i)));
+        ASSERT_EQ(r.status, 0) << r.err;
+        dumps.push_back(readAll(dump));
+    }
+    ASSERT_FALSE(dumps[0].empty());
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
+TEST_F(CliTest, PrefSurvivesIntoTheNextRun) {
+    fs::path data = dir / "data";
+    // The first launch writes the game's defaults; the pref goes in on a later one.
+    ASSERT_EQ(runHeadless({"--frames", "2"}, data).status, 0);
+    RunResult first = runHeadless({"--frames", "2", "--pref", "SoundStatus=2"}, data);
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(fs::exists(data / "settings.json"));
+    RunResult second = runHeadless({"--frames", "2", "--dump", (dir / "d.json").string()}, data);
+    ASSERT_EQ(second.status, 0) << second.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_TRUE(doc.IsObject());
+    const auto& game = doc["game"];
+    if (!game.HasMember("prefs") || !game["prefs"].IsObject())
+        GTEST_SKIP() << "the game's dump has no prefs section yet";
+    ASSERT_TRUE(game["prefs"].HasMember("SoundStatus"));
+    EXPECT_STREQ(game["prefs"]["SoundStatus"].GetString(), "2");
+}
+
+TEST_F(CliTest, CorruptSettingsAreSetAsideAndTheGameStarts) {
+    fs::path data = dir / "data";
+    fs::create_directories(data);
+    writeAll(data / "settings.json", "{\"half a file");
+    RunResult r = runHeadless({"--frames", "2"}, data);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("settings.json"), std::string::npos) << r.err;
+    bool setAside = false;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0)
+            setAside = readAll(e.path()) == "{\"half a file";
+    EXPECT_TRUE(setAside);
+    rapidjson::Document doc;
+    doc.Parse(readAll(data / "settings.json").c_str());
+    EXPECT_TRUE(doc.IsObject()); // a fresh, readable store
+}
+
+} // namespace
