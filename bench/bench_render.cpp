@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -144,7 +145,13 @@ BENCHMARK(BM_SdlDirectRender)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Keeps each benchmark's time per iteration for the ratio at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RecordingReporter(OutputOptions opts) : ConsoleReporter(opts) {}
     std::map<std::string, double> seconds;
+    double find(const std::string& prefix) const {
+        for (const auto& [name, s] : seconds)
+            if (name.rfind(prefix, 0) == 0) return s;
+        return 0;
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
@@ -158,14 +165,14 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RecordingReporter reporter;
+    RecordingReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto engineIt = reporter.seconds.find("BM_EngineSoftwareRender");
-    const auto sdlIt = reporter.seconds.find("BM_SdlDirectRender");
-    if (engineIt != reporter.seconds.end() && sdlIt != reporter.seconds.end() && sdlIt->second > 0) {
-        const double ratio = engineIt->second / sdlIt->second;
-        std::printf("engine render / SDL direct = %.3f (%.2f ms / %.2f ms); goal at most 1.3\n", ratio,
-                    engineIt->second * 1e3, sdlIt->second * 1e3);
+    const double engineRender = reporter.find("BM_EngineSoftwareRender");
+    const double sdlRender = reporter.find("BM_SdlDirectRender");
+    if (engineRender > 0 && sdlRender > 0) {
+        std::printf("engine render / SDL direct = %.3f (%.2f ms / %.2f ms); goal at most 1.3\n",
+                    engineRender / sdlRender, engineRender * 1e3, sdlRender * 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -17,7 +17,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SdlBackend.h"
 #include "engine/scene/ClippingNode.h"
+#include "engine/actions/ActionInterval.h"
 #include "engine/scene/MotionStreak.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
@@ -525,4 +527,21 @@ TEST_F(RenderTest, MotionStreakDrawsInItsParentsSpaceFadingToTheTail) {
     EXPECT_NEAR(head.v[1].x, 120, 1e-3);
     EXPECT_LT(tail.v[0].color.a, head.v[0].color.a);
     EXPECT_EQ(head.v[1].color, Color4B(10, 20, 30, 255));
+}
+
+TEST_F(RenderTest, StencilRunsItsActionsWhileTheClippingNodeIsInTheScene) {
+    Director* d = Director::getInstance();
+    Ref<Scene> scene = Scene::create();
+    Ref<Sprite> stencil = rectSprite(0, 0, 10, 10, Color3B::WHITE);
+    stencil->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+    Ref<ClippingNode> clip = ClippingNode::create(stencil);
+    scene->addChild(clip);
+    d->runWithScene(scene);
+    for (int i = 0; i < 30; ++i) d->mainLoop(false);
+    EXPECT_TRUE(stencil->isRunning());
+    EXPECT_NEAR(stencil->getPositionX(), 30, 2);
+
+    clip->removeFromParent();
+    EXPECT_FALSE(stencil->isRunning());
+    EXPECT_EQ(stencil->getNumberOfRunningActions(), 0); // cleaned up with its clipping node
 }
