@@ -10,6 +10,7 @@
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/VellLayer.h"
 #include "game/gameplay/Level.h"
+#include "game/menus/MainMenu.h"
 #include "game/play/GameScene.h"
 #include "game/platform/PlatformManager.h"
 #include "services/Analytics.h"
@@ -55,26 +56,10 @@ void presentScene(engine::Scene* scene) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// Stand-ins until the level catalogue and the main menu land: every id builds a plain level,
-// the menu is an empty dark layer.
+// Stand-in until the level catalogue lands: every id builds a plain level.
 namespace standin {
 
 engine::Ref<Level> levelForId(int) { return Level::create(); }
-
-class MenuLayer : public VellLayer {
-public:
-    static engine::Ref<MenuLayer> create() {
-        engine::Ref<MenuLayer> layer(new MenuLayer());
-        return layer->init() ? layer : nullptr;
-    }
-    std::string getClassName() const override { return "MainMenu"; }
-};
-
-engine::Ref<engine::Scene> menuScene() {
-    auto scene = engine::Scene::create();
-    scene->addChild(MenuLayer::create(), 0, 1);
-    return scene;
-}
 
 } // namespace standin
 // ---------------------------------------------------------------------------------------
@@ -146,7 +131,7 @@ void GameDirector::startLoading() {
 
 void GameDirector::loadMenu() {
     auto* d = engine::Director::getInstance();
-    auto scene = standin::menuScene();
+    auto scene = MainMenu::createScene();
     menuLayer_ = dynamic_cast<VellLayer*>(scene->getChildByTag(1));
     const bool first = d->getRunningScene() == nullptr;
     presentScene(scene);
