@@ -101,18 +101,18 @@ void Scheduler::update(float dt) {
     const double scaled = static_cast<double>(dt) * timeScale_;
     const float scaledF = static_cast<float>(scaled);
     updating_ = true;
+    // Entries added from here on wait for the next frame.
+    const size_t updateCount = updates_.size();
+    const size_t timerCount = timers_.size();
 
     if (actions_) actions_->update(scaledF);
 
-    // Entries added from here on wait for the next frame.
-    const size_t updateCount = updates_.size();
     for (size_t i = 0; i < updateCount; ++i) {
         if (updates_[i].dead || updates_[i].paused) continue;
         Ref<Node> keep(updates_[i].target);
         keep->update(scaledF);
     }
 
-    const size_t timerCount = timers_.size();
     for (size_t i = 0; i < timerCount; ++i) {
         if (timers_[i].dead || timers_[i].paused) continue;
         timers_[i].elapsed += scaled;
