@@ -1,0 +1,137 @@
+// The audio engine: every call is noted with its arguments, with or without a device, and
+// a real (dummy-driver) device plays pitched and panned effects without tripping over the
+// resampled copies.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include <stdlib.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AudioEngine.h"
+#include "engine/core/CallLog.h"
+#include "engine/core/FileUtils.h"
+
+namespace fs = std::filesystem;
+using engine::AudioEngine;
+using engine::CallLog;
+
+namespace {
+
+// A short mono 16-bit sine as a WAV file.
+void writeTone(const fs::path& p, int frames) {
+    auto u32 = [](std::ofstream& o, uint32_t v) { for (int i = 0; i < 4; ++i) o.put(static_cast<char>(v >> (8 * i))); };
+    auto u16 = [](std::ofstream& o, uint16_t v) { o.put(static_cast<char>(v)); o.put(static_cast<char>(v >> 8)); };
+    std::ofstream o(p, std::ios::binary);
+    uint32_t data = static_cast<uint32_t>(frames) * 2;
+    o << "RIFF";
+    u32(o, 36 + data);
+    o << "WAVEfmt ";
+    u32(o, 16);
+    u16(o, 1);
+    u16(o, 1);
+    u32(o, 22050);
+    u32(o, 44100);
+    u16(o, 2);
+    u16(o, 16);
+    o << "data";
+    u32(o, data);
+    for (int i = 0; i < frames; ++i)
+        u16(o, static_cast<uint16_t>(static_cast<int16_t>(8000 * ((i / 20) % 2 ? 1 : -1))));
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vellora-audio-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        writeTone(dir / "tone.wav", 4000);
+        engine::FileUtils::getInstance()->setResourceRoot(dir.string());
+        CallLog::instance().clear();
+        engine::setLogQuiet(true);
+        audio = AudioEngine::getInstance();
+    }
+    void TearDown() override {
+        audio->closeDevice();
+        audio->unloadAll();
+        audio->setBackgroundMusicVolume(1);
+        audio->setEffectsVolume(1);
+        CallLog::instance().clear();
+        engine::setLogQuiet(false);
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    AudioEngine* audio = nullptr;
+};
+
+TEST_F(AudioTest, SilentEngineNotesEveryCallWithItsArguments) {
+    ASSERT_FALSE(audio->hasDevice());
+    audio->preloadEffect("tone.wav");
+    audio->setBackgroundMusicVolume(0.35f);
+    unsigned a = audio->playEffect("tone.wav", true, 1.5f, -0.5f, 0.25f);
+    unsigned b = audio->playEffect("tone.wav");
+    EXPECT_NE(a, b);
+    audio->playBackgroundMusic("music.mp3", true);
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    audio->stopBackgroundMusic();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+
+    const auto& rec = CallLog::instance().records();
+    std::vector<std::string> calls;
+    for (const auto& r : rec) {
+        EXPECT_EQ(r.service, "audio");
+        calls.push_back(r.call);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"preloadEffect", "setBackgroundMusicVolume", "playEffect", "playEffect",
+                                               "playBackgroundMusic", "isBackgroundMusicPlaying",
+                                               "stopBackgroundMusic", "isBackgroundMusicPlaying"}));
+    const auto& play = rec[2].args;
+    ASSERT_EQ(play.size(), 5u);
+    EXPECT_EQ(play[0].text, "tone.wav");
+    EXPECT_TRUE(play[1].flag);
+    EXPECT_FLOAT_EQ(static_cast<float>(play[2].number), 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(play[3].number), -0.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(play[4].number), 0.25f);
+    // Defaults of a plain effect: no loop, pitch 1, centre, full gain.
+    EXPECT_FALSE(rec[3].args[1].flag);
+    EXPECT_EQ(rec[3].args[2].number, 1.0);
+    EXPECT_EQ(rec[3].args[3].number, 0.0);
+    EXPECT_EQ(rec[3].args[4].number, 1.0);
+}
+
+TEST_F(AudioTest, VolumesStayBetweenZeroAndOne) {
+    const std::vector<std::pair<float, float>> cases = {{0.35f, 0.35f}, {-1, 0}, {2, 1}, {0, 0}, {NAN, 0}};
+    for (const auto& [set, got] : cases) {
+        audio->setBackgroundMusicVolume(set);
+        EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), got) << set;
+        audio->setEffectsVolume(set);
+        EXPECT_FLOAT_EQ(audio->getEffectsVolume(), got) << set;
+    }
+}
+
+TEST_F(AudioTest, DeviceFreesPitchedCopiesCleanly) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice())
+        GTEST_SKIP() << "no dummy audio driver";
+    audio->preloadEffect("tone.wav");
+    for (float pitch : {1.0f, 0.5f, 2.0f, 2.0f, 1.26f, 0.0f, -3.0f, 100.0f})
+        audio->playEffect("tone.wav", false, pitch, 1.0f, 0.5f);
+    audio->playEffect("tone.wav", true, 1.5f, -1.0f, 1.0f);
+    EXPECT_GT(Mix_Playing(-1), 0);
+    audio->playEffect("missing.wav"); // logged, nothing plays, nothing breaks
+    audio->setEffectsVolume(0.5f);
+    audio->stopAllEffects();
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    audio->unloadAll();
+    audio->closeDevice();
+    EXPECT_FALSE(audio->hasDevice());
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The desktop services and the call log: what a run leaves on disk, what the game hears
+// back, and that every call is noted for the dump.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
+
+#include <rapidjson/document.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
+#include "engine/core/CallLog.h"
+#include "engine/core/Director.h"
+#include "engine/core/Platform.h"
+#include "services/Analytics.h"
+#include "services/GamesService.h"
+
+namespace fs = std::filesystem;
+using engine::CallLog;
+using services::GamesService;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vellora-services-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        engine::Director::resetInstance();
+        CallLog::instance().clear();
+        CallLog::instance().setEnabled(true);
+        engine::setLogQuiet(true);
+    }
+    void TearDown() override {
+        services::Analytics::install(nullptr);
+        services::GamesService::install(nullptr);
+        CallLog::instance().clear();
+        engine::Director::resetInstance();
+        engine::setLogQuiet(false);
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+struct Heard : services::GamesServiceListener {
+    std::vector<std::string> calls;
+    void onConnectionStatusChanged(int status) override { calls.push_back("status " + std::to_string(status)); }
+    void onScoreSubmitted(const std::string& lb, long score, bool ok) override {
+        calls.push_back("score " + lb + " " + std::to_string(score) + (ok ? " ok" : " failed"));
+    }
+    void onIncrementalAchievementStep(const std::string& a, int steps, bool ok) override {
+        calls.push_back("steps " + a + " " + std::to_string(steps) + (ok ? " ok" : " failed"));
+    }
+};
+
+TEST_F(ServicesTest, AnalyticsAppendsOneJsonObjectPerLine) {
+    fs::path file = dir / "analytics.jsonl";
+    services::Analytics::install(services::makeFileAnalytics(file.string()));
+    services::Analytics::get()->logEvent("LEVEL", "LEVEL_STARTED", "3", 0);
+    services::Analytics::get()->logEvent("BUTTON_PRESS", "say \"hi\"\n", "Größe", -7);
+    // A later run appends; it never truncates what earlier runs wrote.
+    services::Analytics::install(services::makeFileAnalytics(file.string()));
+    services::Analytics::get()->logEvent("LEVEL", "LEVEL_COMPLETED", "3", 12);
+
+    std::istringstream lines(readAll(file));
+    std::vector<rapidjson::Document> docs;
+    for (std::string line; std::getline(lines, line);) {
+        docs.emplace_back();
+        docs.back().Parse(line.c_str());
+        ASSERT_TRUE(docs.back().IsObject()) << line;
+    }
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_STREQ(docs[1]["action"].GetString(), "say \"hi\"\n");
+    EXPECT_STREQ(docs[1]["label"].GetString(), "Größe");
+    EXPECT_EQ(docs[1]["value"].GetInt64(), -7);
+    EXPECT_STREQ(docs[2]["category"].GetString(), "LEVEL");
+    EXPECT_EQ(docs[2]["value"].GetInt64(), 12);
+
+    const auto& rec = CallLog::instance().records();
+    ASSERT_EQ(rec.size(), 3u);
+    EXPECT_EQ(rec[0].service, "analytics");
+    EXPECT_EQ(rec[0].call, "logEvent");
+    ASSERT_EQ(rec[0].args.size(), 4u);
+    EXPECT_EQ(rec[0].args[2].text, "3");
+}
+
+TEST_F(ServicesTest, DefaultServicesRecordWithoutAFile) {
+    services::Analytics::get()->startSession();
+    GamesService::get()->signIn();
+    ASSERT_EQ(CallLog::instance().records().size(), 2u);
+    EXPECT_EQ(CallLog::instance().records()[0].service, "analytics");
+    EXPECT_EQ(CallLog::instance().records()[1].service, "games");
+    EXPECT_TRUE(GamesService::get()->isSignedIn());
+}
+
+TEST_F(ServicesTest, SignInReportsConnectedAtOnce) {
+    auto games = services::makeLocalGamesService((dir / "games.json").string());
+    Heard heard;
+    games->setListener(&heard);
+    EXPECT_FALSE(games->isSignedIn());
+    games->signIn();
+    EXPECT_TRUE(games->isSignedIn());
+    ASSERT_EQ(heard.calls.size(), 1u); // delivered inside signIn, not a frame later
+    EXPECT_EQ(heard.calls[0], "status " + std::to_string(GamesService::kConnected));
+}
+
+TEST_F(ServicesTest, ScoresAndStepsKeepTheBestAndSurviveARestart) {
+    fs::path file = dir / "games.json";
+    {
+        auto games = services::makeLocalGamesService(file.string());
+        Heard heard;
+        games->setListener(&heard);
+        for (long s : {5L, 3L, 9L, 9L})
+            games->submitScore("Levels completed", s);
+        for (int s : {4, 2, 16})
+            games->setAchievementSteps("Chapter1", s);
+        EXPECT_EQ(games->bestScore("Levels completed"), 9);
+        EXPECT_EQ(games->achievementSteps("Chapter1"), 16);
+        EXPECT_EQ(games->bestScore("unknown"), 0);
+        EXPECT_EQ(heard.calls.front(), "score Levels completed 5 ok");
+        EXPECT_EQ(heard.calls.back(), "steps Chapter1 16 ok");
+        EXPECT_EQ(heard.calls.size(), 7u);
+    }
+    auto again = services::makeLocalGamesService(file.string());
+    EXPECT_EQ(again->bestScore("Levels completed"), 9);
+    EXPECT_EQ(again->achievementSteps("Chapter1"), 16);
+    EXPECT_FALSE(fs::exists(engine::atomicTempPath(file.string())));
+}
+
+TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
+    fs::path file = dir / "games.json";
+    const std::vector<std::string> cases = {"{\"leaderboards\": {\"L\": 5", "[1]", R"({"leaderboards": {"L": "5"}})",
+                                            R"({"achievements": 3})"};
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text);
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        std::ofstream(file) << text;
+        auto games = services::makeLocalGamesService(file.string());
+        EXPECT_EQ(games->bestScore("L"), 0);
+        EXPECT_FALSE(fs::exists(file));
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            aside += e.path().filename().string().rfind("games.json.corrupt-", 0) == 0;
+        EXPECT_EQ(aside, 1);
+    }
+}
+
+TEST_F(ServicesTest, CallLogNotesTheFrameAndCanBeSwitchedOff) {
+    auto* director = engine::Director::getInstance();
+    director->mainLoop(false);
+    director->mainLoop(false);
+    CallLog::instance().record("host", "push_set", {0, 86400, "text"});
+    CallLog::instance().setEnabled(false);
+    CallLog::instance().record("host", "ignored");
+    CallLog::instance().setEnabled(true);
+    ASSERT_EQ(CallLog::instance().records().size(), 1u);
+    EXPECT_EQ(CallLog::instance().records()[0].frame, 2u);
+}
+
+TEST_F(ServicesTest, OpenUrlOpensOnlyWebAndStoreAddresses) {
+    engine::setOpenURLEnabled(false);
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://example.org/vellora", true},
+        {"HTTP://example.org", true},
+        {"market://details?id=com.example.vellora", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org", false},
+        {"https:example.org", false},
+        {"https://", false},
+        {"https://example.org/\n--flag", false},
+        {"; rm -rf ~", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(engine::openURL(url), allowed) << url;
+    ASSERT_EQ(CallLog::instance().records().size(), cases.size()); // refused ones are noted too
+    EXPECT_EQ(CallLog::instance().records()[0].service, "url");
+    EXPECT_EQ(CallLog::instance().records()[0].args[0].text, cases[0].first);
+}
+
+} // namespace
