@@ -71,7 +71,7 @@ std::vector<CheckedPref> checkPrefs(const std::vector<std::pair<std::string, std
 
 class LaunchedGame : public Game {
 public:
-    LaunchedGame(Start start, std::vector<CheckedPref> prefs) : Game(start), prefs_(std::move(prefs)) {}
+    LaunchedGame(Start start, std::vector<CheckedPref> prefs) : Game(std::move(start)), prefs_(std::move(prefs)) {}
 
     bool applicationDidFinishLaunching() override {
         auto store = QxUserDefault::getInstance();
@@ -109,6 +109,7 @@ std::unique_ptr<engine::Application> createApplication(const LaunchOptions& opti
         Game::Start start;
         start.level = options.level;
         start.menu = options.menu;
+        for (const auto& p : prefs) start.pinned.insert(p.key);
         return std::make_unique<LaunchedGame>(start, std::move(prefs));
     } catch (const std::invalid_argument& e) {
         engine::log(std::string("vellora: ") + e.what());

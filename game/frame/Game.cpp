@@ -38,12 +38,13 @@ bool Game::applicationDidFinishLaunching() {
     push_notifications_reset(0);
     auto director = GameDirector::getInstance();
 
+    auto pinned = [this](const char* key) { return start_.pinned.count(key) != 0; };
     if (!prefs->getBoolForKey("firstLaunch", false)) {
-        prefs->setBoolForKey("firstLaunch", true);
-        prefs->setIntegerForKey("SoundStatus", 0);
+        if (!pinned("firstLaunch")) prefs->setBoolForKey("firstLaunch", true);
+        if (!pinned("SoundStatus")) prefs->setIntegerForKey("SoundStatus", 0);
     }
-    director->setLevelSelected(director->getLevelCompleted());
-    prefs->setIntegerForKey("Session", prefs->getIntegerForKey("Session", 0) + 1);
+    if (!pinned("selected")) director->setLevelSelected(director->getLevelCompleted());
+    if (!pinned("Session")) prefs->setIntegerForKey("Session", prefs->getIntegerForKey("Session", 0) + 1);
 
     director->preloadSounds();
     director->refreshSoundState();

@@ -1,6 +1,7 @@
 #pragma once
 // The application: the launch sequence, the trips to the background and back, and the
 // daily reminder.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,12 @@ public:
     struct Start {
         int level = -1;
         bool menu = false;
+        // Preferences the run set on purpose: the launch's bookkeeping leaves them as they are.
+        std::set<std::string> pinned;
     };
 
     Game() = default;
-    explicit Game(Start start) : start_(start) {}
+    explicit Game(Start start) : start_(std::move(start)) {}
 
     engine::SurfaceAttributes surfaceAttributes() const override;
     bool applicationDidFinishLaunching() override;

@@ -122,15 +122,18 @@ TEST_F(FrameLaunchCli, FurthestLevelChoosesTheFirstScreen) {
 }
 
 TEST_F(FrameLaunchCli, LaunchOptionsSkipTheLoadingScene) {
-    // A first launch resets the sound state, so the run claims an earlier one.
-    LaunchRun level = run(5, {"--level", "7", "--pref", "firstLaunch=1", "--pref", "SoundStatus=2", "--pref",
-                              "rateshowed=true"});
+    // Preferences given on purpose are left alone by the first launch's bookkeeping.
+    LaunchRun level = run(5, {"--level", "7", "--pref", "SoundStatus=2", "--pref", "rateshowed=true", "--pref",
+                              "selected=3", "--pref", "Session=9"});
     ASSERT_EQ(level.exitCode, 0) << level.errors;
     EXPECT_STREQ(level.game()["scene"].GetString(), "GameScene");
     EXPECT_EQ(level.game()["levelIndex"].GetInt(), 7);
     EXPECT_EQ(level.game()["levelId"].GetInt(), 11);
     EXPECT_EQ(level.game()["soundState"].GetInt(), 2);
     EXPECT_EQ(level.prefText("rateshowed"), "1");
+    EXPECT_EQ(level.prefText("firstLaunch"), "1");
+    EXPECT_EQ(level.prefText("selected"), "3");
+    EXPECT_EQ(level.prefText("Session"), "9");
 
     LaunchRun menu = run(5, {"--menu"});
     ASSERT_EQ(menu.exitCode, 0) << menu.errors;
