@@ -205,8 +205,13 @@ void GameScene::didHitAllTargets(Level* level) {
                                                        if (level_) level_->setVisible(false);
                                                        setTouch(true);
                                                        getRateLayer()->setVisible(true);
-                                                       auto d = GameDirector::getInstance();
-                                                       d->setLevelSelected(d->getLevelCompleted());
+                                                       // Only the stored choice moves: the level
+                                                       // index stays on the level just completed,
+                                                       // so the flow that resumes after the rating
+                                                       // reports and unlocks that level, not the
+                                                       // next one unplayed.
+                                                       QxUserDefault::getInstance()->setIntegerForKey(
+                                                           "selected", GameDirector::getInstance()->getLevelCompleted());
                                                    },
                                                    false);
                                        })));

@@ -1,0 +1,202 @@
+// The game scene: what a completion, a miss and a finale lead to, and when; the rating offer;
+// the chapter achievements; the back key.
+#include "engine/core/AudioEngine.h"
+#include "play_scene_fixture.h"
+
+namespace {
+
+using game::GameDirector;
+using play_test::Event;
+using play_test::GamesCall;
+
+class GameSceneTest : public play_test::SceneFixture {};
+
+TEST_F(GameSceneTest, CompletionTimeline) {
+    open(5, 5);
+    engine::CallLog::instance().clear();
+    scene_->didHitAllTargets(level_);
+
+    // At once: touches off, the level no longer heard, progress and reports sent.
+    EXPECT_FALSE(touchOn());
+    EXPECT_EQ(level_->getLevelDelegate(), nullptr);
+    EXPECT_EQ(GameDirector::getInstance()->getLevelCompleted(), 6);
+    EXPECT_EQ(events_.back(), (Event{"LEVEL", "LEVEL_COMPLETED", "6"}));
+    EXPECT_EQ(games_, (std::vector<GamesCall>{{"score", "Levels completed", 6}, {"steps", "Chapter1", 37}}));
+    ASSERT_EQ(calls("audio", "playEffect").size(), 1u);
+    EXPECT_EQ(calls("audio", "playEffect")[0].args[0].text, "level_complete_1.mp3");
+    EXPECT_FALSE(scene_->getPauseButton()->isActive());
+
+    frames(18); // the tint takes 0.3 s
+    for (const auto& dot : level_->getPaths()[0]->getDots()) EXPECT_EQ(dot->getColor(), engine::Color3B::WHITE);
+
+    engine::Sprite* cover = scene_->getFadeBackground();
+    frames(28); // 0.77 s: not covering yet
+    EXPECT_FALSE(cover->isVisible() && cover->getOpacity() > 0);
+    frames(92); // 2.3 s: fully covered
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(cover->getOpacity(), 255);
+    EXPECT_EQ(GameDirector::getInstance()->getGameScene(), scene_);
+
+    // The next level opens at 2.95 s (frame 177), touches back on, "selected" on it.
+    const int more = framesUntilNewScene(60);
+    EXPECT_EQ(138 + more, 177);
+    EXPECT_TRUE(touchOn());
+    EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 6);
+    EXPECT_EQ(prefs()->getIntegerForKey("selected", 0), 6);
+}
+
+TEST_F(GameSceneTest, CompletingTheLastLevelOpensTheMenu) {
+    open(67, 67);
+    prefs()->setBoolForKey("rateshowed", true);
+    scene_->didHitAllTargets(level_);
+    frames(180);
+    EXPECT_EQ(prefs()->getIntegerForKey("selected", 0), 68);
+    EXPECT_EQ(prefs()->getIntegerForKey("completed", 0), 68);
+    EXPECT_NE(GameDirector::getInstance()->getMenuLayer(), nullptr);
+}
+
+TEST_F(GameSceneTest, FailureRestartsTheSameLevelAfterOneSecond) {
+    open(7, 9);
+    scene_->playerSwingOutsideScene(level_, nullptr);
+    EXPECT_EQ(level_->getLevelDelegate(), nullptr);
+    EXPECT_FALSE(touchOn());
+    EXPECT_EQ(events_.back(), (Event{"LEVEL", "LEVEL_FAILED", "8"}));
+    // A second report from the same level is not heard.
+    const size_t before = events_.size();
+    if (level_->getLevelDelegate()) level_->getLevelDelegate()->playerSwingOutsideScene(level_, nullptr);
+    EXPECT_EQ(events_.size(), before);
+
+    EXPECT_EQ(framesUntilNewScene(70), 60);
+    EXPECT_TRUE(touchOn());
+    EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 7);
+    EXPECT_EQ(prefs()->getIntegerForKey("completed", 0), 9);
+}
+
+TEST_F(GameSceneTest, RatingIsOfferedOnceFromIndex33) {
+    struct Case { int index; bool rated; bool offered; };
+    for (Case c : {Case{32, false, false}, Case{33, false, true}, Case{40, true, false}}) {
+        SetUp();
+        open(c.index, c.index);
+        prefs()->setBoolForKey("rateshowed", c.rated);
+        scene_->didHitAllTargets(level_);
+        EXPECT_EQ(prefs()->getBoolForKey("rateshowed", false), c.rated || c.offered) << c.index;
+        EXPECT_EQ(level_->getLevelDelegate() != nullptr, c.offered) << c.index;
+        frames(180);
+        game::RateLayer* rate = scene_->peekRateLayer();
+        EXPECT_EQ(rate != nullptr, c.offered) << c.index;
+        if (c.offered) {
+            EXPECT_EQ(GameDirector::getInstance()->getGameScene(), scene_);
+            EXPECT_TRUE(rate->isVisible());
+            EXPECT_FALSE(level_->isVisible());
+            EXPECT_TRUE(touchOn());
+            EXPECT_EQ(prefs()->getIntegerForKey("selected", 0), c.index + 1);
+            // The level just completed stays the current one until the rating hands back.
+            EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), c.index);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(GameSceneTest, ClosingTheRatingRunsTheCompletionAgainAndOpensTheNextLevel) {
+    open(33, 33);
+    scene_->didHitAllTargets(level_);
+    frames(180);
+    game::RateLayer* rate = scene_->peekRateLayer();
+    ASSERT_NE(rate, nullptr);
+    frames(40); // the question is built
+    rate->onCloseButtonPress(nullptr);
+    EXPECT_EQ(countEvents("LEVEL_COMPLETED"), 2);
+    EXPECT_EQ(countEvents("CLOSE_RATE_LAYER"), 2); // the rating level's own and the scene's
+    EXPECT_EQ(events_.back(), (Event{"LEVEL", "LEVEL_COMPLETED", "34"}));
+    int scores = 0;
+    for (const auto& g : games_) scores += g.call == "score";
+    EXPECT_EQ(scores, 2);
+    EXPECT_EQ(level_->getLevelDelegate(), nullptr);
+    EXPECT_GT(framesUntilNewScene(200), 0);
+    EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 34);
+}
+
+TEST_F(GameSceneTest, AchievementStepsAtTheChapterEdges) {
+    open(0, 0);
+    struct Case { int completed; std::vector<GamesCall> sent; };
+    const std::vector<Case> cases = {
+        {0, {{"steps", "Chapter1", 0}}},
+        {16, {{"steps", "Chapter1", 100}}},
+        {17, {{"steps", "Chapter2", 2}}},
+        {52, {{"steps", "Chapter2", 100}}},
+        {53, {{"steps", "Chapter3", 6}}},
+        {68, {{"steps", "Chapter3", 100}}},
+        {69, {}},
+    };
+    for (const Case& c : cases) {
+        games_.clear();
+        prefs()->setIntegerForKey("completed", c.completed);
+        scene_->setAchievementByLevel();
+        EXPECT_EQ(games_, c.sent) << c.completed;
+    }
+}
+
+TEST_F(GameSceneTest, FinaleEndRampsTheSecondMusic) {
+    open(8, 8);
+    prefs()->setIntegerForKey("SoundStatus", 0);
+    engine::CallLog::instance().clear();
+    scene_->didFinishedLastLevel(level_);
+    EXPECT_EQ(prefs()->getIntegerForKey("completed", 0), 9);
+    EXPECT_FALSE(scene_->getPauseButton()->isActive());
+    frames(47);
+    EXPECT_EQ(GameDirector::getInstance()->getSoundState(), 0);
+    frames(1 + 4 * 60); // past the last step, after the next level has opened
+    EXPECT_EQ(GameDirector::getInstance()->getSoundState(), 3);
+    std::vector<double> volumes;
+    for (const auto& r : calls("audio", "setBackgroundMusicVolume")) volumes.push_back(r.args[0].number);
+    // The state's own 0.35, then eight steps half a second apart, the last back at 0.35.
+    const std::vector<double> want = {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525, 0.56875, 0.6125, 0.35};
+    ASSERT_EQ(volumes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(volumes[i], want[i], 1e-5) << i;
+    EXPECT_NE(GameDirector::getInstance()->getGameScene(), scene_);
+}
+
+TEST_F(GameSceneTest, FinaleEndWithoutMusicLeavesTheSoundAlone) {
+    for (int state : {1, 2}) {
+        SetUp();
+        open(8, 8);
+        prefs()->setIntegerForKey("SoundStatus", state);
+        engine::CallLog::instance().clear();
+        scene_->didFinishedLastLevel(level_);
+        frames(300);
+        EXPECT_EQ(GameDirector::getInstance()->getSoundState(), state);
+        EXPECT_TRUE(calls("audio", "setBackgroundMusicVolume").empty());
+        TearDown();
+    }
+}
+
+TEST_F(GameSceneTest, FinaleStartKeepsTheLevelAndTurnsTouchesOn) {
+    open(8, 8);
+    events()->setTouchEnabled(false);
+    scene_->didFinishedLastLevelStart(level_);
+    EXPECT_TRUE(touchOn());
+    EXPECT_FALSE(scene_->getPauseButton()->isActive());
+    EXPECT_EQ(level_->getLevelDelegate(), scene_);
+    frames(60);
+    EXPECT_EQ(scene_->getPauseButton()->getContentSprite()->getOpacity(), 0);
+}
+
+TEST_F(GameSceneTest, BackKeyTogglesThePauseBarButNotWhileItSlides) {
+    open(3, 5);
+    game::PauseLayer* pause = scene_->getPause();
+    events()->keyReleased(engine::KeyCode::Back);
+    EXPECT_TRUE(pause->getActive());
+    frames(10);
+    events()->keyReleased(engine::KeyCode::Menu); // ignored: still sliding
+    frames(20);
+    EXPECT_TRUE(pause->getActive());
+    EXPECT_NEAR(level_->getScale(), 0.9f, 1e-4);
+    EXPECT_NEAR(pause->getBar()->getPositionY(), pause->getBarHeight() / 2, 1e-3);
+    events()->keyReleased(engine::KeyCode::Back);
+    EXPECT_TRUE(pause->getActive()); // active until the bar is down
+    frames(22);
+    EXPECT_FALSE(pause->getActive());
+    EXPECT_NEAR(level_->getScale(), 1.0f, 1e-4);
+}
+
+} // namespace
