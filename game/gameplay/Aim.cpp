@@ -76,7 +76,9 @@ void Aim::update(float dt) {
         const float a = engine::degToRad(moveAroundStep_);
         setPosition(moveAroundCenter_ + Vec2(std::sin(a) * moveAroundRadius_, std::cos(a) * moveAroundRadius_));
     }
-    if (engine::Node* followed = fallowSceneNode_.get()) {
+    // A followed node taken out of the scene no longer says where the aim should be.
+    engine::Node* followed = fallowSceneNode_.get();
+    if (followed && followed->isRunning()) {
         const Vec2 p = followed->getParent() ? followed->getParent()->convertToWorldSpace(followed->getPosition())
                                              : followed->getPosition();
         setPosition(p);
