@@ -13,6 +13,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Platform.h"
 #include "engine/scene/Scene.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/SpaceDirector.h"
@@ -69,6 +70,7 @@ protected:
         engine::KeyValueStore::getInstance()->clearForTests();
         engine::KeyValueStore::getInstance()->open(dataDir_.string());
         engine::CallLog::instance().clear();
+        engine::setOpenURLEnabled(false); // note the pages, open no browser
         engine::Random::seed(7);
         services::Analytics::install(std::make_unique<RecordingAnalytics>(&events_));
         auto games = std::make_unique<RecordingGames>(&signIns_);
