@@ -18,8 +18,17 @@ namespace engine {
 namespace {
 
 // Opened fonts stay open for the whole run: labels are rebuilt often, fonts are few.
+struct FontCache {
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    ~FontCache() {
+        for (auto& [key, font] : fonts)
+            if (font) TTF_CloseFont(font);
+    }
+};
+
 TTF_Font* openFont(const std::string& file, int pixelSize) {
-    static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    static FontCache cache;
+    auto& fonts = cache.fonts;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         logOnce(std::string("cannot start the font library: ") + TTF_GetError());
         return nullptr;

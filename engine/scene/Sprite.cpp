@@ -34,7 +34,8 @@ Ref<Sprite> Sprite::createWithTexture(Texture* texture, const Rect& rectInPoints
 }
 
 bool Sprite::initWithTexture(Texture* texture, const Rect& rectInPoints) {
-    if (!init()) return false;
+    // Not the virtual init(): a subclass's init() may itself call this.
+    if (!Node::init()) return false;
     texture_ = texture;
     scale_ = Director::getInstance()->getContentScaleFactor();
     setTextureRect(rectInPoints);
