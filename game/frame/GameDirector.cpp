@@ -97,7 +97,8 @@ int GameDirector::getLevelId() const { return levelAvailable(levelIndex_) ? leve
 bool GameDirector::levelAvailable(int index) const { return index >= 0 && index < static_cast<int>(levels_.size()); }
 
 void GameDirector::unlockNextLevel() {
-    if (getLevelCompleted() < levelIndex_ + 1) QxUserDefault::getInstance()->setIntegerForKey("completed", levelIndex_ + 1);
+    if (getLevelCompleted() < levelIndex_ + 1)
+        QxUserDefault::getInstance()->setIntegerForKey("completed", levelIndex_ + 1);
 }
 
 void GameDirector::unlockAndLoadNextLevel() {
