@@ -142,9 +142,9 @@ TEST(MenuCli, TapsOnCircles) {
         int selected; // the stored choice afterwards
     };
     const Case cases[] = {
-        {"an open circle is selected", {"completed=5"}, Script().tap(kSettled, circleAt(3)).str(), 3, 3},
-        {"a locked circle does nothing", {"completed=0"}, Script().tap(kSettled, circleAt(5)).str(), 0, 0},
-        {"a locked neighbour does nothing", {"completed=2"}, Script().tap(kSettled, circleAt(3)).str(), 0, 0},
+        {"an open circle is selected", {"completed=5", "selected=0"}, Script().tap(kSettled, circleAt(3)).str(), 3, 3},
+        {"a locked circle does nothing", {"completed=0", "selected=0"}, Script().tap(kSettled, circleAt(5)).str(), 0, 0},
+        {"a locked neighbour does nothing", {"completed=2", "selected=0"}, Script().tap(kSettled, circleAt(3)).str(), 0, 0},
         {"halfway between two circles the lower level wins",
          {"completed=30", "selected=20"},
          Script().tap(kSettled, midpoint(circleAt(16), circleAt(17))).str(),
@@ -161,7 +161,7 @@ TEST(MenuCli, TapsOnCircles) {
          51,
          51},
         {"a tap that starts outside the window is not claimed",
-         {"completed=5"},
+         {"completed=5", "selected=0"},
          Script().down(kSettled, {100, 100}).move(kSettled + 2, circleAt(3)).up(kSettled + 4, circleAt(3)).str(),
          0,
          0},
@@ -183,7 +183,7 @@ TEST(MenuCli, TapsOnCircles) {
 TEST(MenuCli, TappingTheSelectedCircleStartsItsLevel) {
     MenuRun run;
     run.frames = kSettled + 150;
-    run.prefs = {"completed=5"};
+    run.prefs = {"completed=5", "selected=0"};
     // The first tap selects, the second starts; the menu fades out over 1.5 s first.
     run.script = Script().tap(kSettled, circleAt(3)).tap(kSettled + 10, circleAt(3)).str();
     const MenuResult r = runMenu(run);
@@ -295,7 +295,7 @@ TEST(MenuCli, NoTouchReachesTheMenuUnderTheSettings) {
     const int ready = opened + 130;
     MenuRun run;
     run.frames = ready + 60;
-    run.prefs = {"completed=5"};
+    run.prefs = {"completed=5", "selected=0"};
     run.script = Script()
                      .tap(kSettled, kSettingsButton)
                      .tap(ready, circleAt(3))
