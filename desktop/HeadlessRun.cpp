@@ -13,6 +13,41 @@
 
 namespace desktop {
 
+namespace {
+// Frame f: the script's events of f in file order, then the frame itself, then its pictures.
+int runFrames(const Options& options, const std::vector<InputEvent>& script, Host& host, engine::SdlBackend* backend,
+              unsigned long& framesRun) {
+    auto* director = engine::Director::getInstance();
+    int status = 0;
+    size_t next = 0;
+    for (unsigned long f = 0; f < options.frames; ++f) {
+        if (director->hasEnded() || SDL_QuitRequested())
+            break;
+        for (; next < script.size() && script[next].frame == f; ++next)
+            host.dispatch(script[next]);
+        bool shotDue = false;
+        for (const auto& s : options.screenshots)
+            shotDue = shotDue || s.frame == f;
+        // In the background the game's clock stands still, but frames are still counted, as
+        // a window counts them, so a recorded play replays frame for frame.
+        if (director->isAnimating()) {
+            director->mainLoop(shotDue);
+        } else if (shotDue) {
+            director->visitScene();
+            backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+        }
+        framesRun = f + 1;
+        for (const auto& s : options.screenshots) {
+            if (s.frame == f && !backend->savePng(s.file)) {
+                std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(), SDL_GetError());
+                status = 1;
+            }
+        }
+    }
+    return status;
+}
+} // namespace
+
 int runHeadless(const Options& options) {
     // The script is checked whole before anything runs, so a typo costs no run.
     std::vector<InputEvent> script;
@@ -43,50 +78,19 @@ int runHeadless(const Options& options) {
 
     Host host(options);
     int status = 0;
-    unsigned long framesRun = 0;
-    if (!host.launch()) {
-        status = 1;
+    if (auto launched = host.launch(); launched != Host::Launch::Ok) {
+        status = Host::exitStatus(launched);
     } else {
-        size_t next = 0;
-        for (unsigned long f = 0; f < options.frames; ++f) {
-            if (director->hasEnded() || SDL_QuitRequested())
-                break;
-            for (; next < script.size() && script[next].frame == f; ++next)
-                host.dispatch(script[next]);
-            bool shotDue = false;
-            for (const auto& s : options.screenshots)
-                shotDue = shotDue || s.frame == f;
-            // In the background the game's clock stands still, but frames are still counted, as
-            // a window counts them, so a recorded play replays frame for frame.
-            if (director->isAnimating()) {
-                director->mainLoop(shotDue);
-            } else if (shotDue) {
-                director->visitScene();
-                backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+        unsigned long framesRun = 0;
+        status = runFrames(options, script, host, backend.get(), framesRun);
+        for (const auto& s : options.screenshots)
+            if (status == 0 && s.frame >= framesRun) {
+                std::fprintf(stderr, "vellora: no screenshot %s: the game ended after %lu frames\n", s.file.c_str(),
+                             framesRun);
+                status = 1;
             }
-            framesRun = f + 1;
-            for (const auto& s : options.screenshots) {
-                if (s.frame != f)
-                    continue;
-                if (!backend->savePng(s.file)) {
-                    std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(),
-                                 SDL_GetError());
-                    status = 1;
-                }
-            }
-        }
-    }
-
-    for (const auto& s : options.screenshots)
-        if (status == 0 && s.frame >= framesRun) {
-            std::fprintf(stderr, "vellora: no screenshot %s: the game ended after %lu frames\n", s.file.c_str(),
-                         framesRun);
-            status = 1;
-        }
-
-    if (!options.dumpFile.empty()) {
         std::string error;
-        if (!writeDump(options.dumpFile, framesRun, error)) {
+        if (!options.dumpFile.empty() && !writeDump(options.dumpFile, framesRun, error)) {
             std::fprintf(stderr, "vellora: cannot write the dump: %s\n", error.c_str());
             status = 1;
         }

@@ -41,7 +41,7 @@ std::string findResourceRoot() {
     return "";
 }
 
-bool Host::launch() {
+Host::Launch Host::launch() {
     engine::Random::seed(options_.seed);
     auto* director = engine::Director::getInstance();
     director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
@@ -69,11 +69,13 @@ bool Host::launch() {
     engine::setOpenURLEnabled(!options_.headless);
 
     app_ = game::createApplication(options_.launch);
-    if (!app_ || !app_->applicationDidFinishLaunching()) {
-        engine::log("the game did not launch");
-        return false;
+    if (!app_)
+        return Launch::BadOptions; // the game said why
+    if (!app_->applicationDidFinishLaunching()) {
+        engine::log("vellora: the game did not launch");
+        return Launch::Failed;
     }
-    return true;
+    return Launch::Ok;
 }
 
 void Host::shutdown() {

@@ -17,9 +17,12 @@ std::string findResourceRoot();
 class Host {
 public:
     explicit Host(const Options& options) : options_(options) {}
+    enum class Launch { Ok, Failed, BadOptions };
     // Seeds the random engine, sizes the frame, opens the store and the services, and
-    // launches the game. False when the game refused to launch.
-    bool launch();
+    // launches the game. BadOptions when the game refused a launch option (--pref, --level).
+    Launch launch();
+    // The exit status for a launch that did not succeed.
+    static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
     // Flushes the store and lets the services go; everything the player did is on disk.
     void shutdown();
 

@@ -204,8 +204,8 @@ int runWindow(const Options& options) {
 
     Host host(options);
     int status = 0;
-    if (!host.launch()) {
-        status = 1;
+    if (auto launched = host.launch(); launched != Host::Launch::Ok) {
+        status = Host::exitStatus(launched);
     } else {
         WindowInput input(window, backend->sdlRenderer());
         std::vector<Pending> pending;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,7 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         {{"--headless", "--level", "3", "--menu"}, "--menu"},
         {{"--headless", "--pref", "=1"}, "--pref"},
         {{"--headless", "--pref", "novalue"}, "--pref"},
+        {{"--headless", "--pref", "nosuchkey=1"}, "nosuchkey"}, // refused by the game itself
         {{"--headless", "--screenshot", "shot.png"}, "FILE@FRAME"},
         {{"--headless", "--screenshot", "shot.png@x"}, "FILE@FRAME"},
         {{"--headless", "--frames", "10", "--screenshot", "shot.png@10"}, "past the last frame"},
@@ -328,6 +330,42 @@ TEST_F(CliTest, CorruptSettingsAreSetAsideAndTheGameStarts) {
     rapidjson::Document doc;
     doc.Parse(readAll(data / "settings.json").c_str());
     EXPECT_TRUE(doc.IsObject()); // a fresh, readable store
+}
+
+TEST_F(CliTest, WindowClosesCleanlyWithEverythingSaved) {
+    fs::path data = dir / "data", record = dir / "play.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        // SDL's stand-in drivers: a window and a sound device that show and play nothing.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(VELLORA_BIN, VELLORA_BIN, "--size", "640x360", "--data-dir", data.c_str(), "--record", record.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first frames write the session count; then the player closes the window (SDL
+    // turns the interrupt into the same quit event as the close button).
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 1000 && !fs::exists(data / "settings.json"); ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited = true;
+            break;
+        }
+        usleep(10000);
+    }
+    ASSERT_FALSE(exited) << "the window run ended by itself, status " << status;
+    kill(pid, SIGINT);
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    rapidjson::Document doc;
+    doc.Parse(readAll(data / "settings.json").c_str());
+    EXPECT_TRUE(doc.IsObject());
+    EXPECT_EQ(readAll(record).rfind("# Vellora input", 0), 0u);
 }
 
 } // namespace
