@@ -62,7 +62,8 @@ void Director::replaceScene(Scene* scene) {
         runWithScene(scene);
         return;
     }
-    next_ = scene;
+    // Replacing the running scene by itself would clean it up and leave it dead; keep it.
+    next_ = scene == running_.get() ? nullptr : scene;
 }
 
 void Director::setNextScene() {

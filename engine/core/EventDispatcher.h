@@ -62,7 +62,10 @@ public:
     void removeListenersForNode(Node* node, bool recursive);
     size_t touchListenerCount() const { return touch_.size(); }
 
-    // The global switch.
+    // The global switch. While it is off no touch begins or moves for any listener, and a
+    // finger that goes down is nobody's even when the switch comes back on. A finger that was
+    // claimed before it went off still delivers its end (or cancel), so a button pressed just
+    // before a transition is released when the player lifts the finger.
     void setTouchEnabled(bool e) { touchEnabled_ = e; }
     bool isTouchEnabled() const { return touchEnabled_; }
 

@@ -78,6 +78,21 @@ TEST_F(DirectorTest, ACallbackThatReplacesTheSceneTwice) {
     EXPECT_FALSE(second->isRunning());
 }
 
+TEST_F(DirectorTest, ReplacingTheRunningSceneByItselfKeepsItAlive) {
+    auto first = Scene::create(), second = Scene::create();
+    d()->runWithScene(first);
+    auto n = Node::create();
+    first->addChild(n);
+    n->runAction(MoveBy::create(1, Vec2(60, 0)));
+    d()->replaceScene(second);
+    d()->replaceScene(first); // changed its mind: stay
+    d()->mainLoop(false);
+    EXPECT_EQ(d()->getRunningScene(), first.get());
+    EXPECT_TRUE(n->isRunning());
+    EXPECT_EQ(n->getNumberOfRunningActions(), 1);
+    EXPECT_NEAR(n->getPositionX(), 1, 1e-4);
+}
+
 TEST_F(DirectorTest, FramesHooksAndSettings) {
     d()->setFrameSize(Size(800, 600));
     d()->setContentScaleFactor(2);
