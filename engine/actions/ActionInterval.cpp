@@ -83,7 +83,6 @@ void Sequence::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     current_ = 0;
     started_ = false;
-    mapped_ = false;
 }
 
 void Sequence::stop() {
@@ -114,7 +113,6 @@ double Sequence::progress(double dt) {
 
 void Sequence::update(float t) {
     // Under an ease the sequence is driven by progress, which may also run backwards.
-    mapped_ = true;
     if (actions_.empty()) return;
     double at = static_cast<double>(t) * duration_;
     size_t k = 0;

@@ -50,7 +50,6 @@ private:
     std::vector<Ref<FiniteTimeAction>> actions_;
     size_t current_ = 0;
     bool started_ = false;
-    bool mapped_ = false; // driven by update(t) (under an ease) rather than by time
 };
 
 class Spawn : public ActionInterval {

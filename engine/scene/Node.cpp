@@ -119,6 +119,8 @@ void Node::reorderChild(Node* child, int localZOrder) {
 }
 
 void Node::setLocalZOrder(int z) {
+    // Setting the same z again keeps the node's place among its equals.
+    if (z == localZ_) return;
     if (parent_) {
         parent_->reorderChild(this, z);
     } else {

@@ -71,6 +71,8 @@ TEST_F(NodeTest, ChildrenSortByZThenArrival) {
     // A reordered child goes after the others of its new z.
     kids[0]->setLocalZOrder(0);
     EXPECT_EQ(tags(), (std::vector<int>{1, 4, 2, 5, 0, 3}));
+    kids[2]->setLocalZOrder(0); // the same z again keeps its place
+    EXPECT_EQ(tags(), (std::vector<int>{1, 4, 2, 5, 0, 3}));
     parent->reorderChild(kids[2], 0);
     EXPECT_EQ(tags(), (std::vector<int>{1, 4, 5, 0, 2, 3}));
     EXPECT_EQ(parent->getChildByTag(3), kids[3].get());
