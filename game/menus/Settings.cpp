@@ -27,9 +27,7 @@ constexpr int kLeaderboardsZ = 50;
 } // namespace
 
 Settings::Settings() = default;
-Settings::~Settings() {
-    if (extraFingers_) engine::Director::getInstance()->getEventDispatcher()->removeTouchListener(extraFingers_);
-}
+Settings::~Settings() = default;
 
 engine::Ref<Settings> Settings::create() {
     engine::Ref<Settings> s(new Settings());
@@ -54,10 +52,6 @@ bool Settings::init() {
 
     gesture_ = std::make_unique<QxGesture>(this);
     gesture_->setBeginCallback([](engine::Touch*) { return true; });
-    extraFingers_ = engine::TouchListener::create();
-    extraFingers_->setSwallowTouches(true);
-    extraFingers_->onTouchBegan = [](engine::Touch*) { return true; };
-    engine::Director::getInstance()->getEventDispatcher()->addTouchListener(extraFingers_, this);
 
     auto background = engine::Sprite::create();
     background->setTextureRect(engine::Rect(0, 0, W, H));

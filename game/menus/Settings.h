@@ -68,8 +68,6 @@ private:
     engine::Label* noInternetLabel_ = nullptr;
     std::function<void()> closeCallback_;
     std::unique_ptr<QxGesture> gesture_;
-    // Fingers other than the first would slip past the gesture; this keeps them off the menu.
-    engine::Ref<engine::TouchListener> extraFingers_;
     LeaderboardsPanel* leaderboards_ = nullptr;
 };
 
