@@ -175,6 +175,42 @@ TEST_F(NodeTest, VisitDrawsNegativeZFirstAndSkipsHidden) {
     EXPECT_EQ(underHidden->getDrawOrder(), 0);
 }
 
+TEST_F(NodeTest, VisitFollowsMovesAfterCaching) {
+    class Drawn : public Node {
+    public:
+        static Ref<Drawn> create() { return initOrNull(new Drawn()); }
+        void draw(Renderer&, const AffineTransform& nodeToWorld) override { world = nodeToWorld.apply(Vec2::ZERO); }
+        Vec2 world{-1, -1};
+    };
+    auto parent = Node::create();
+    auto leaf = Drawn::create();
+    scene->addChild(parent);
+    parent->addChild(leaf);
+    leaf->setPosition(1, 1);
+    Director::getInstance()->visitScene();
+    expectNear(leaf->world, Vec2(1, 1), "first visit");
+    parent->setPosition(10, 0);
+    Director::getInstance()->visitScene();
+    expectNear(leaf->world, Vec2(11, 1), "parent moved");
+    // Hidden while its parent moves, then shown: no stale transform.
+    leaf->setVisible(false);
+    Director::getInstance()->visitScene();
+    parent->setPosition(20, 0);
+    Director::getInstance()->visitScene();
+    Director::getInstance()->visitScene();
+    leaf->setVisible(true);
+    Director::getInstance()->visitScene();
+    expectNear(leaf->world, Vec2(21, 1), "shown again");
+    // Moved to another parent between visits.
+    auto other = Node::create();
+    other->setPosition(0, 50);
+    scene->addChild(other);
+    leaf->removeFromParent(false);
+    other->addChild(leaf);
+    Director::getInstance()->visitScene();
+    expectNear(leaf->world, Vec2(1, 51), "new parent");
+}
+
 TEST_F(NodeTest, EnterAndExitReachTheWholeSubtree) {
     auto a = Probe::create(), b = Probe::create();
     a->addChild(b);
