@@ -28,7 +28,7 @@ struct Pending {
 // Turns SDL events into the game's input, in game frames.
 class WindowInput {
 public:
-    WindowInput(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+    WindowInput(SDL_Window* window, int width, int height) : window_(window), width_(width), height_(height) {}
 
     // False when the window was closed.
     bool poll(std::vector<Pending>& out);
@@ -49,7 +49,7 @@ private:
     void toForeground(std::vector<Pending>& out);
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
+    int width_, height_; // the game's size in pixels
     bool mouseDown_ = false;
     bool background_ = false;
     std::map<SDL_FingerID, int> fingers_;
@@ -131,11 +131,10 @@ bool WindowInput::poll(std::vector<Pending>& out) {
             int finger = fingerFor(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
             if (finger < 0)
                 break;
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window_, &w, &h);
-            float x = 0, y = 0;
-            SDL_RenderWindowToLogical(renderer_, static_cast<int>(ev.tfinger.x * static_cast<float>(w)),
-                                      static_cast<int>(ev.tfinger.y * static_cast<float>(h)), &x, &y);
+            // With a logical size set, SDL gives finger positions as fractions of the game's
+            // picture (black bars excluded), not of the window.
+            float x = ev.tfinger.x * static_cast<float>(width_);
+            float y = ev.tfinger.y * static_cast<float>(height_);
             Kind kind = ev.type == SDL_FINGERDOWN ? Kind::Down : ev.type == SDL_FINGERUP ? Kind::Up : Kind::Move;
             if (kind == Kind::Up) {
                 fingers_.erase(ev.tfinger.fingerId);
@@ -207,7 +206,7 @@ int runWindow(const Options& options) {
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
-        WindowInput input(window, backend->sdlRenderer());
+        WindowInput input(window, options.width, options.height);
         std::vector<Pending> pending;
         unsigned long frame = 0; // counted in the background too, as a headless run counts
         double banked = 0;
