@@ -196,20 +196,25 @@ TEST(MenuCli, TappingTheSelectedCircleStartsItsLevel) {
 
 TEST(MenuCli, PlayStartsTheSelectedLevelAfterTheFade) {
     struct Case {
+        int selected;
         int frames;
         bool menuShown;
     };
-    // The fade-out takes 1.0 s and waits 0.5 s more before the level opens.
-    for (const Case c : {Case{kSettled + 80, true}, Case{kSettled + 100, false}}) {
+    // The fade-out takes 1.0 s and waits 0.5 s more before the level opens; a stored choice
+    // outside the play order opens nothing.
+    for (const Case c : {Case{7, kSettled + 80, true}, Case{7, kSettled + 100, false}, Case{99, kSettled + 120, true}}) {
+        SCOPED_TRACE("selected " + std::to_string(c.selected) + ", " + std::to_string(c.frames) + " frames");
         MenuRun run;
         run.frames = c.frames;
-        run.prefs = {"completed=10", "selected=7"};
+        run.prefs = {"completed=10", "selected=" + std::to_string(c.selected)};
         run.script = Script().tap(kSettled, kPlayButton).str();
         const MenuResult r = runMenu(run);
-        EXPECT_EQ(menuBool(r, "shown"), c.menuShown) << c.frames;
+        ASSERT_EQ(r.exitCode, 0);
+        EXPECT_EQ(menuBool(r, "shown"), c.menuShown);
         if (!c.menuShown) {
-            EXPECT_EQ(r.gameInt("levelIndex"), 7);
+            EXPECT_EQ(r.gameInt("levelIndex"), c.selected);
         }
+        EXPECT_EQ(r.events("audio", "playEffect").size(), c.selected < 68 ? 1u : 0u);
     }
 }
 

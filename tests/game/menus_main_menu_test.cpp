@@ -67,6 +67,22 @@ TEST_F(MainMenuTest, TheRingMovesToTheTappedCircle) {
     EXPECT_EQ(menu->getSeasonsPages()->getStateByGridTile(nullptr), 0);
 }
 
+TEST_F(MainMenuTest, CirclesAreNumberedByPageThenReadingOrder) {
+    MainMenu* menu = open(67, 0);
+    const auto& circles = menu->getSeasonsPages()->getCircles();
+    ASSERT_EQ(circles.size(), 68u);
+    struct Case {
+        int level, x, y;
+    };
+    // Row 0 is the bottom row, so a page's first circle is its top-left one.
+    for (const Case c : {Case{0, 0, 3}, Case{15, 3, 0}, Case{16, 0, 5}, Case{21, 5, 5}, Case{51, 5, 0},
+                         Case{52, 0, 3}, Case{67, 3, 0}}) {
+        EXPECT_EQ(circles[c.level].level, c.level);
+        EXPECT_EQ(circles[c.level].tile->getCoordsX(), c.x) << c.level;
+        EXPECT_EQ(circles[c.level].tile->getCoordsY(), c.y) << c.level;
+    }
+}
+
 TEST_F(MainMenuTest, TurnedPagesParkOutsideTheWindow) {
     struct Case {
         const char* name;
