@@ -162,7 +162,8 @@ bool Level::onTouchBegan(engine::Touch* touch) {
             launched = true;
         }
     }
-    const bool allFlying = std::all_of(players_.begin(), players_.end(), [](const Ref<Player>& p) { return p->getSwing(); });
+    const bool allFlying =
+        std::all_of(players_.begin(), players_.end(), [](const Ref<Player>& p) { return p->getSwing(); });
     if (allFlying) {
         for (const auto& p : players_) p->setIsLastFlying(true);
     }
@@ -245,12 +246,14 @@ bool Level::strike(Player* player) {
 void Level::emitDust(Player* player) {
     const bool fire = player->getType() == Player::kFireDrop;
     const int width = static_cast<int>(player->getWhiteBody()->getBoundingBox().size.width);
-    const float x = fire ? engine::Random::floatInRange(0.2f * static_cast<float>(width), 0.8f * static_cast<float>(width))
+    const float w = static_cast<float>(width);
+    const float x = fire ? engine::Random::floatInRange(0.2f * w, 0.8f * w)
                          : static_cast<float>(engine::Random::intInRange(0, width));
     const Vec2 world = player->convertToWorldSpace(Vec2(x, 0));
 
     auto dust = Sprite::create("drop_dust_0.png");
-    if (dust->getContentSize().width > 0) dust->setScale(0.1f * player->getContentSize().width / dust->getContentSize().width);
+    if (dust->getContentSize().width > 0)
+        dust->setScale(0.1f * player->getContentSize().width / dust->getContentSize().width);
     dust->setPosition(convertToNodeSpace(world));
     addChild(dust, kLaunchedZOrder - 1);
 
@@ -284,11 +287,13 @@ void Level::lightDotsOf(Player* player, Path* path, bool list) {
             continue;
         Ref<engine::Sequence> glow;
         if (fire) {
-            glow = engine::Sequence::create(engine::TintTo::create(0.2f, kFireLight), engine::DelayTime::create(hold * 0.25f),
+            glow = engine::Sequence::create(engine::TintTo::create(0.2f, kFireLight),
+                                            engine::DelayTime::create(hold * 0.25f),
                                             engine::TintTo::create(hold * 0.25f, kFireGlow),
                                             engine::TintTo::create(0.2f, path->getPointColor()));
         } else {
-            glow = engine::Sequence::create(engine::TintTo::create(0.2f, kDropLight), engine::DelayTime::create(hold * 0.5f),
+            glow = engine::Sequence::create(engine::TintTo::create(0.2f, kDropLight),
+                                            engine::DelayTime::create(hold * 0.5f),
                                             engine::TintTo::create(0.2f, path->getPointColor()));
         }
         glow->setTag(kLightTag);

@@ -70,7 +70,8 @@ void registerLevelDump() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    registerDumpSection("level", [](rapidjson::Value& out, Alloc& alloc) { writeLevelDump(Level::getCurrent(), out, alloc); });
+    registerDumpSection("level",
+                        [](rapidjson::Value& out, Alloc& alloc) { writeLevelDump(Level::getCurrent(), out, alloc); });
 }
 
 } // namespace game

@@ -208,7 +208,8 @@ void Path::setTransformToPath(PathData* target) {
     staticPoints_.clear();
     if (target) {
         const Vec2 lo = shapeMinimum(target->points, pathScale_);
-        for (const Vec2& p : target->points) staticPoints_.emplace_back(pathScale_ * p.x - lo.x, pathScale_ * p.y - lo.y);
+        for (const Vec2& p : target->points)
+            staticPoints_.emplace_back(pathScale_ * p.x - lo.x, pathScale_ * p.y - lo.y);
     }
     scheduleUpdate();
 }

@@ -123,7 +123,8 @@ TEST_F(PathTest, ProgressValuesLandOnThePath) {
 
     Path* shape = add(Path::createPath(PathData::create({{0, 0}, {10, 0}, {10, 10}}), 1.0f, true));
     shape->setPosition({100, 100});
-    const Vec2 origin = shape->getPosition() - Vec2(shape->getContentSize().width, shape->getContentSize().height) * 0.5f;
+    const engine::Size size = shape->getContentSize();
+    const Vec2 origin = shape->getPosition() - Vec2(size.width, size.height) * 0.5f;
     expectNear(shape->getPointByPathStep(1.7f), origin + Vec2(10, 0));
     expectNear(shape->getPointByPathStep(3), {0, 0}); // past the last dot
     expectNear(shape->getPointByPathStep(-1), {0, 0});

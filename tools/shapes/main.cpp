@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& s : all)
-        if (s.points.size() < 2) std::fprintf(stderr, "shapetool: warning: %s has %zu points\n", s.name.c_str(), s.points.size());
+        if (s.points.size() < 2)
+            std::fprintf(stderr, "shapetool: warning: %s has %zu points\n", s.name.c_str(), s.points.size());
     if (!writeFile(argv[1], shapeFile(all)) || !writeFile(argv[2], shapes::contactSheetSvg(all))) {
         std::fprintf(stderr, "shapetool: cannot write %s or %s\n", argv[1], argv[2]);
         return 1;
