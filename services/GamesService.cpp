@@ -170,9 +170,8 @@ void GamesService::install(std::unique_ptr<GamesService> s) {
 }
 
 std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath) {
-    std::error_code ec;
     if (!filePath.empty())
-        std::filesystem::remove(engine::atomicTempPath(filePath), ec); // a write cut short
+        engine::removeTornWrites(filePath);
     return std::make_unique<LocalGamesService>(filePath);
 }
 

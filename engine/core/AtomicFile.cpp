@@ -1,6 +1,7 @@
 #include "engine/core/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -38,10 +39,20 @@ void syncFolder(const std::string& dir) {
 
 std::string atomicTempPath(const std::string& path) { return path + ".tmp"; }
 
+void removeTornWrites(const std::string& path) {
+    fs::path p(path);
+    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    std::string prefix = p.filename().string() + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0)
+            fs::remove(it->path(), ec);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut) {
-    std::string tmp = atomicTempPath(path);
+    std::string tmp = atomicTempPath(path) + "-XXXXXX";
     const char* step = "create";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600: settings are the player's own
     bool ok = fd >= 0;
     if (ok) {
         step = "write";

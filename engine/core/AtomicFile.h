@@ -10,8 +10,11 @@ namespace engine {
 // says which.
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut = nullptr);
 
-// The temporary file writeFileAtomically uses for this path (a left one is a torn write).
+// Temporary files are "<path>.tmp-XXXXXX", unique to each write, so two programs saving the
+// same file never write into one temporary. This is their common prefix ("<path>.tmp").
 std::string atomicTempPath(const std::string& path);
+// Removes the temporary files that writes cut short left beside path.
+void removeTornWrites(const std::string& path);
 
 // Moves an unreadable file to "<path>.corrupt-<unix time>", numbered when that is taken,
 // never over an earlier one. Returns the new name, or "" when the move failed.

@@ -57,7 +57,7 @@ bool KeyValueStore::open(const std::string& dataDir) {
     path_ = (fs::path(dataDir) / kFileName).string();
     setAside_.clear();
     // A write cut short leaves its temporary file; the real file was never touched.
-    fs::remove(atomicTempPath(path_), ec);
+    removeTornWrites(path_);
 
     std::map<std::string, std::string> pending;
     pending.swap(map_);

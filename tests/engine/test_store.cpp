@@ -79,6 +79,8 @@ TEST_F(StoreTest, ValuesSurviveReopenByteForByte) {
         store->setStringForKey(k, v);
     ASSERT_TRUE(store->flush());
     EXPECT_FALSE(store->isDirty());
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename(), "settings.json"); // no temporary left behind
     reopen();
     for (const auto& [k, v] : cases) {
         EXPECT_TRUE(store->hasKey(k)) << k;
@@ -129,12 +131,15 @@ TEST_F(StoreTest, TornWriteLeavesTheOldValues) {
     store->setStringForKey("completed", "12");
     ASSERT_TRUE(store->flush());
     store->close();
-    // A crash in the middle of the next write: half a temporary file beside the real one.
-    writeAll(engine::atomicTempPath(file().string()), R"({"completed": "13", "sel)");
+    // Crashes in the middle of later writes: half-written temporaries beside the real file.
+    std::string tmp = engine::atomicTempPath(file().string());
+    writeAll(tmp, R"({"completed": "13", "sel)");
+    writeAll(tmp + "-a1b2c3", R"({"completed": "14")");
 
     ASSERT_TRUE(store->open(dir.string()));
     EXPECT_EQ(store->getStringForKey("completed"), "12");
-    EXPECT_FALSE(fs::exists(engine::atomicTempPath(file().string())));
+    EXPECT_FALSE(fs::exists(tmp));
+    EXPECT_FALSE(fs::exists(tmp + "-a1b2c3"));
     EXPECT_TRUE(setAsideFiles(dir).empty());
 }
 
