@@ -34,7 +34,8 @@ bool MenuBgLayer::init() {
         line->setRotation(p.rotation);
         addChild(line);
         *p.slot = line.get();
-        for (const auto& dot : line->getDots()) dot->setOpacity(50);
+        for (const auto& dot : line->getDots())
+            dot->setOpacity(50);
     }
     return true;
 }

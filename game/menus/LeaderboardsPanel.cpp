@@ -34,8 +34,10 @@ bool LeaderboardsPanel::init() {
     gesture_->setBeginCallback([this](engine::Touch*) {
         if (!closing_) {
             auto cb = closeCallback_;
-            if (cb) cb();
-            else close();
+            if (cb)
+                cb();
+            else
+                close();
         }
         return true;
     });
@@ -86,7 +88,8 @@ void LeaderboardsPanel::addLine(const std::string& text, float y, const engine::
 
 std::vector<std::string> LeaderboardsPanel::getLines() const {
     std::vector<std::string> lines;
-    for (const auto* l : labels_) lines.push_back(l->getString());
+    for (const auto* l : labels_)
+        lines.push_back(l->getString());
     return lines;
 }
 

@@ -21,8 +21,8 @@ MainMenu* gCurrent = nullptr;
 
 // Where the arrows sit on each page: they close in on the window on the edge pages.
 struct ArrowPlace {
-    float inset;      // × P from the centre
-    uint8_t left;     // content opacities
+    float inset;  // × P from the centre
+    uint8_t left; // content opacities
     uint8_t right;
 };
 ArrowPlace arrowPlace(int page) {
@@ -220,8 +220,8 @@ void MainMenu::updateArrows(bool animated) {
     const engine::Vec2 leftAt(W / 2 - place.inset * P - arm, leftArrow_->getPositionY());
     const engine::Vec2 rightAt(W / 2 + place.inset * P + arm, size.height / 2);
 
-    const std::pair<LumButton*, std::pair<engine::Vec2, uint8_t>> arrows[] = {
-        {leftArrow_, {leftAt, place.left}}, {rightArrow_, {rightAt, place.right}}};
+    const std::pair<LumButton*, std::pair<engine::Vec2, uint8_t>> arrows[] = {{leftArrow_, {leftAt, place.left}},
+                                                                              {rightArrow_, {rightAt, place.right}}};
     for (const auto& [arrow, target] : arrows) {
         engine::Sprite* content = arrow->getContentSprite();
         if (!animated) {
@@ -273,12 +273,13 @@ void MainMenu::didSelectPlay() {
     director->playSound("play_button_click.mp3");
     engine::Director::getInstance()->getEventDispatcher()->setTouchEnabled(false);
     SeasonsPagesController* pages = seasonPages_;
-    fadeOut(1.0f, 0.5f,
-            [pages] {
-                engine::Director::getInstance()->getEventDispatcher()->setTouchEnabled(true);
-                GameDirector::getInstance()->loadLevel(pages->getCurrentLevel());
-            },
-            false);
+    fadeOut(
+        1.0f, 0.5f,
+        [pages] {
+            engine::Director::getInstance()->getEventDispatcher()->setTouchEnabled(true);
+            GameDirector::getInstance()->loadLevel(pages->getCurrentLevel());
+        },
+        false);
 }
 
 void MainMenu::didSelectSettings() { turnOnSettingsLayer(); }
@@ -301,8 +302,10 @@ void MainMenu::turnOffSettingsLayer() {
 
 void MainMenu::onBackKey() {
     if (settings_) {
-        if (settings_->isLeaderboardsOpen()) settings_->closeLeaderboards();
-        else settings_->onCloseButtonPress(nullptr);
+        if (settings_->isLeaderboardsOpen())
+            settings_->closeLeaderboards();
+        else
+            settings_->onCloseButtonPress(nullptr);
         return;
     }
     engine::Director::getInstance()->end();

@@ -11,8 +11,8 @@ struct MainMenuCircleButton {
 
     GridTile* tile = nullptr; // the circle sprite; the page's grid owns it
     int state = kOpen;
-    float ringScale = 1;      // the ring's resting scale
-    int level = 0;            // level index 0 to 67
+    float ringScale = 1; // the ring's resting scale
+    int level = 0;       // level index 0 to 67
 };
 
 } // namespace game

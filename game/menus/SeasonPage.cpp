@@ -36,8 +36,10 @@ void SeasonPage::loadGridBySeason(SEASON season) {
 engine::Size SeasonPage::getGridColumnsAndRowsSize(QxGrid*) {
     switch (season_) {
     case SEASON_1:
-    case SEASON_3: return {4, 4};
-    case SEASON_2: return {6, 6};
+    case SEASON_3:
+        return {4, 4};
+    case SEASON_2:
+        return {6, 6};
     }
     return {0, 0};
 }
@@ -56,9 +58,12 @@ engine::Color3B SeasonPage::circleColor(SEASON season, int row) {
     if (row < 0) return C::WHITE;
     const auto at = [row](const auto& rows) { return static_cast<size_t>(row) < rows.size() ? rows[row] : C::WHITE; };
     switch (season) {
-    case SEASON_1: return at(first);
-    case SEASON_2: return at(second);
-    case SEASON_3: return at(third);
+    case SEASON_1:
+        return at(first);
+    case SEASON_2:
+        return at(second);
+    case SEASON_3:
+        return at(third);
     }
     return C::WHITE;
 }

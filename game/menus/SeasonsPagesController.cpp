@@ -30,7 +30,7 @@ void SeasonsPagesController::addLevelCircleToVector(GridTile* circle) {
     b.tile = circle;
     b.level = circleCounter_;
     b.state = GameDirector::getInstance()->getLevelCompleted() < b.level ? MainMenuCircleButton::kLocked
-                                                                          : MainMenuCircleButton::kOpen;
+                                                                         : MainMenuCircleButton::kOpen;
     engine::Node* ring = circle ? circle->getChildByTag(kRingTag) : nullptr;
     b.ringScale = ring ? ring->getScaleX() : 1.0f;
     circles_.push_back(b);
@@ -139,8 +139,8 @@ void SeasonsPagesController::turnPage(int page, int previousPage, bool animated,
 bool SeasonsPagesController::onTouchBegan(engine::Touch* touch) {
     const engine::Vec2 start = touch->getStartLocation();
     auto boxAround = [](const engine::Node* n) {
-        const engine::Vec2 world = n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition())
-                                                  : n->getPosition();
+        const engine::Vec2 world =
+            n->getParent() ? n->getParent()->convertToWorldSpace(n->getPosition()) : n->getPosition();
         return std::pair{world, n->getBoundingBox().size};
     };
     const auto [centre, size] = boxAround(this);

@@ -73,7 +73,8 @@ bool Settings::init() {
     close->setPosition(0.94f * W, 0.9f * H);
     close->setScale(0.8f);
     closePicture->setOpacity(0);
-    closePicture->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f), engine::FadeTo::create(1.0f, 255)));
+    closePicture->runAction(
+        engine::Sequence::create(engine::DelayTime::create(1.2f), engine::FadeTo::create(1.0f, 255)));
     close->setActive(false);
     QxButton* closeRaw = close.get();
     auto activateClose = engine::Sequence::create(engine::DelayTime::create(2.0f),
@@ -89,9 +90,10 @@ bool Settings::init() {
     rateButton_ = addRowButton("Settings/RateButton.png", W / 2 - 4 * bw, [this] { onRate(); });
     facebookButton_ = addRowButton("Settings/FacebookButton.png", W / 2 - 2 * bw,
                                    [] { engine::openURL(PlatformManager::facebookPageURL()); });
-    twitterButton_ = addRowButton("Settings/TwitterButton.png", W / 2,
-                                  [] { engine::openURL(PlatformManager::twitterPageURL()); });
-    leaderboardsButton_ = addRowButton("Settings/leaderboards_button.png", W / 2 + 2 * bw, [this] { onLeaderboards(); });
+    twitterButton_ =
+        addRowButton("Settings/TwitterButton.png", W / 2, [] { engine::openURL(PlatformManager::twitterPageURL()); });
+    leaderboardsButton_ =
+        addRowButton("Settings/leaderboards_button.png", W / 2 + 2 * bw, [this] { onLeaderboards(); });
     return true;
 }
 

@@ -143,8 +143,16 @@ TEST(MenuCli, TapsOnCircles) {
     };
     const Case cases[] = {
         {"an open circle is selected", {"completed=5", "selected=0"}, Script().tap(kSettled, circleAt(3)).str(), 3, 3},
-        {"a locked circle does nothing", {"completed=0", "selected=0"}, Script().tap(kSettled, circleAt(5)).str(), 0, 0},
-        {"a locked neighbour does nothing", {"completed=2", "selected=0"}, Script().tap(kSettled, circleAt(3)).str(), 0, 0},
+        {"a locked circle does nothing",
+         {"completed=0", "selected=0"},
+         Script().tap(kSettled, circleAt(5)).str(),
+         0,
+         0},
+        {"a locked neighbour does nothing",
+         {"completed=2", "selected=0"},
+         Script().tap(kSettled, circleAt(3)).str(),
+         0,
+         0},
         {"halfway between two circles the lower level wins",
          {"completed=30", "selected=20"},
          Script().tap(kSettled, midpoint(circleAt(16), circleAt(17))).str(),
@@ -202,7 +210,8 @@ TEST(MenuCli, PlayStartsTheSelectedLevelAfterTheFade) {
     };
     // The fade-out takes 1.0 s and waits 0.5 s more before the level opens; a stored choice
     // outside the play order opens nothing.
-    for (const Case c : {Case{7, kSettled + 80, true}, Case{7, kSettled + 100, false}, Case{99, kSettled + 120, true}}) {
+    for (const Case c :
+         {Case{7, kSettled + 80, true}, Case{7, kSettled + 100, false}, Case{99, kSettled + 120, true}}) {
         SCOPED_TRACE("selected " + std::to_string(c.selected) + ", " + std::to_string(c.frames) + " frames");
         MenuRun run;
         run.frames = c.frames;
@@ -230,7 +239,10 @@ TEST(MenuCli, ArrowsTurnOnePagePerSlide) {
         {"a second quick tap is ignored while the page slides", 0,
          Script().tap(kSettled, kRightArrow).tap(kSettled + 6, kRightArrow).tap(kSettled + 12, kRightArrow).str(), 1},
         {"taps after the slide turn again", 0,
-         Script().tap(kSettled, kRightArrow).tap(kSettled + 60, fromGame(kW / 2 + 0.5f * kP + 0.425f * 0.15f * kW, kH / 2)).str(),
+         Script()
+             .tap(kSettled, kRightArrow)
+             .tap(kSettled + 60, fromGame(kW / 2 + 0.5f * kP + 0.425f * 0.15f * kW, kH / 2))
+             .str(),
          2},
         {"the left arrow does nothing on the first page", 0, Script().tap(kSettled, kLeftArrow).str(), 0},
         {"the right arrow does nothing on the last page", 60, Script().tap(kSettled, kRightArrow).str(), 2},
@@ -334,14 +346,46 @@ TEST(MenuCli, SettingsRowButtons) {
         bool leaderboardsOpen;
     };
     const Case cases[] = {
-        {"rate while online opens the store and reports it", "1", {}, kRateButton, "url", "openURL", nullptr, nullptr,
-         false, false},
-        {"rate while offline shows the red message and reports nothing", "0", {}, kRateButton, nullptr, nullptr,
-         "analytics", "logEvent", true, false},
-        {"leaderboards before any sign-in signs in", "1", {"gplayconnected=0"}, kLeaderboardsButton, "games", "signIn",
-         "games", "showAllLeaderboards", false, false},
-        {"leaderboards after a sign-in shows them", "1", {"gplayconnected=1"}, kLeaderboardsButton, "games",
-         "showAllLeaderboards", nullptr, nullptr, false, true},
+        {"rate while online opens the store and reports it",
+         "1",
+         {},
+         kRateButton,
+         "url",
+         "openURL",
+         nullptr,
+         nullptr,
+         false,
+         false},
+        {"rate while offline shows the red message and reports nothing",
+         "0",
+         {},
+         kRateButton,
+         nullptr,
+         nullptr,
+         "analytics",
+         "logEvent",
+         true,
+         false},
+        {"leaderboards before any sign-in signs in",
+         "1",
+         {"gplayconnected=0"},
+         kLeaderboardsButton,
+         "games",
+         "signIn",
+         "games",
+         "showAllLeaderboards",
+         false,
+         false},
+        {"leaderboards after a sign-in shows them",
+         "1",
+         {"gplayconnected=1"},
+         kLeaderboardsButton,
+         "games",
+         "showAllLeaderboards",
+         nullptr,
+         nullptr,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -380,8 +424,10 @@ TEST(MenuCli, LeaderboardsCardClosesByTapOrBackKey) {
         run.prefs = {"gplayconnected=1"};
         Script s;
         s.tap(kSettled, kSettingsButton).tap(ready, kLeaderboardsButton);
-        if (c.byBackKey) s.back(ready + 20);
-        else s.tap(ready + 20, kPlayButton);
+        if (c.byBackKey)
+            s.back(ready + 20);
+        else
+            s.tap(ready + 20, kPlayButton);
         run.script = s.str();
         const MenuResult r = runMenu(run);
         ASSERT_EQ(r.exitCode, 0);

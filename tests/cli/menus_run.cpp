@@ -22,7 +22,8 @@ std::filesystem::path freshDir() {
 
 int runProgram(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -31,7 +32,8 @@ int runProgram(const std::vector<std::string>& args, const std::vector<std::pair
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -43,8 +45,10 @@ int runProgram(const std::vector<std::string>& args, const std::vector<std::pair
 
 MenuResult runMenu(const MenuRun& run) {
     const auto dir = freshDir();
-    std::vector<std::string> args{VELLORA_BIN, "--headless", "--frames", std::to_string(run.frames),
-                                  "--data-dir", (dir / "data").string(), "--dump", (dir / "dump.json").string()};
+    std::vector<std::string> args{VELLORA_BIN,  "--headless",
+                                  "--frames",   std::to_string(run.frames),
+                                  "--data-dir", (dir / "data").string(),
+                                  "--dump",     (dir / "dump.json").string()};
     if (run.menu) args.push_back("--menu");
     for (const auto& p : run.prefs) {
         args.push_back("--pref");

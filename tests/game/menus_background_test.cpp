@@ -37,7 +37,8 @@ TEST_F(MenuBackgroundTest, LinesRunOffEveryEdgeOnAnyScreenShape) {
                 maxY = std::max(maxY, end.y);
             }
             ASSERT_FALSE(line->getDots().empty());
-            for (const auto& dot : line->getDots()) EXPECT_EQ(dot->getOpacity(), 50);
+            for (const auto& dot : line->getDots())
+                EXPECT_EQ(dot->getOpacity(), 50);
         }
         EXPECT_LT(minX, 0);
         EXPECT_GT(maxX, screen.width);

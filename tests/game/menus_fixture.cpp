@@ -17,9 +17,9 @@ void MenuFixture::SetUp() {
     d->setContentScaleFactor(0.75f);
     engine::FileUtils::getInstance()->setResourceRoot(VELLORA_RESOURCES);
     engine::FileUtils::getInstance()->setSearchPaths({"HD"});
-    dataDir_ = std::filesystem::temp_directory_path() /
-               ("vellora-menus-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dataDir_ =
+        std::filesystem::temp_directory_path() / ("vellora-menus-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dataDir_);
     engine::KeyValueStore::getInstance()->open(dataDir_.string());
     engine::KeyValueStore::getInstance()->clearForTests();
@@ -36,7 +36,8 @@ void MenuFixture::TearDown() {
 }
 
 void MenuFixture::frames(int n) {
-    for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(false);
+    for (int i = 0; i < n; ++i)
+        engine::Director::getInstance()->mainLoop(false);
 }
 
 void MenuFixture::tap(engine::Vec2 at) {

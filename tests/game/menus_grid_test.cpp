@@ -88,7 +88,8 @@ TEST_F(GridTest, BuildsTopRowFirstAndTagsInReadingOrder) {
     EXPECT_EQ(delegate.asked, order);
     // The empty cell leaves a gap: tags keep counting cells, not tiles.
     std::vector<int> tags;
-    for (const auto& t : grid->getTiles()) tags.push_back(t->getTag());
+    for (const auto& t : grid->getTiles())
+        tags.push_back(t->getTag());
     EXPECT_EQ(tags, (std::vector<int>{0, 2, 3, 4, 5}));
     EXPECT_EQ(grid->getTileByCoords(1, 1), nullptr);
     EXPECT_EQ(grid->getTileByCoords(2, 0)->getTag(), 5);
@@ -135,7 +136,8 @@ TEST_F(GridTest, SeasonPagesHoldTheirCircles) {
         const auto& tiles = page->getGrid()->getTiles();
         ASSERT_EQ(tiles.size(), c.circles);
         ASSERT_EQ(heard.size(), c.circles);
-        for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(heard[i], tiles[i].get());
+        for (size_t i = 0; i < tiles.size(); ++i)
+            EXPECT_EQ(heard[i], tiles[i].get());
         if (c.circles == 0) continue;
 
         // Centres 0.16 page widths apart, the block centred in the page.
@@ -164,12 +166,12 @@ TEST_F(GridTest, CirclesTakeTheirRowColour) {
         Color3B colour;
     };
     const Case cases[] = {
-        {game::SEASON_1, 0, {138, 184, 200}}, {game::SEASON_1, 3, {233, 226, 212}},
-        {game::SEASON_2, 0, {207, 64, 41}},   {game::SEASON_2, 5, {236, 199, 175}},
-        {game::SEASON_3, 1, {218, 126, 29}},  {game::SEASON_3, 3, {209, 58, 35}},
+        {game::SEASON_1, 0, {138, 184, 200}}, {game::SEASON_1, 3, {233, 226, 212}}, {game::SEASON_2, 0, {207, 64, 41}},
+        {game::SEASON_2, 5, {236, 199, 175}}, {game::SEASON_3, 1, {218, 126, 29}},  {game::SEASON_3, 3, {209, 58, 35}},
         {game::SEASON_1, 4, Color3B::WHITE},  {game::SEASON_3, 5, Color3B::WHITE},
     };
-    for (const auto& c : cases) EXPECT_EQ(SeasonPage::circleColor(c.season, c.row), c.colour) << c.season << c.row;
+    for (const auto& c : cases)
+        EXPECT_EQ(SeasonPage::circleColor(c.season, c.row), c.colour) << c.season << c.row;
 
     auto page = SeasonPage::createWithSize({300, 300});
     page->loadGridBySeason(game::SEASON_2);

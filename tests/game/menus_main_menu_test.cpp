@@ -75,8 +75,8 @@ TEST_F(MainMenuTest, CirclesAreNumberedByPageThenReadingOrder) {
         int level, x, y;
     };
     // Row 0 is the bottom row, so a page's first circle is its top-left one.
-    for (const Case c : {Case{0, 0, 3}, Case{15, 3, 0}, Case{16, 0, 5}, Case{21, 5, 5}, Case{51, 5, 0},
-                         Case{52, 0, 3}, Case{67, 3, 0}}) {
+    for (const Case c : {Case{0, 0, 3}, Case{15, 3, 0}, Case{16, 0, 5}, Case{21, 5, 5}, Case{51, 5, 0}, Case{52, 0, 3},
+                         Case{67, 3, 0}}) {
         EXPECT_EQ(circles[c.level].level, c.level);
         EXPECT_EQ(circles[c.level].tile->getCoordsX(), c.x) << c.level;
         EXPECT_EQ(circles[c.level].tile->getCoordsY(), c.y) << c.level;
@@ -101,8 +101,7 @@ TEST_F(MainMenuTest, TurnedPagesParkOutsideTheWindow) {
         MainMenu* menu = open(10, c.selected);
         SeasonsPagesController* pages = menu->getSeasonsPages();
         const float P = pages->getContentSize().width;
-        game::LumButton* arrow =
-            c.arrow == game::LUMBUTTON::LEFT_ARROW ? menu->getLeftArrow() : menu->getRightArrow();
+        game::LumButton* arrow = c.arrow == game::LUMBUTTON::LEFT_ARROW ? menu->getLeftArrow() : menu->getRightArrow();
         menu->didSelectArrow(arrow);
         EXPECT_FALSE(engine::Director::getInstance()->getEventDispatcher()->isTouchEnabled());
         frames(70);
@@ -113,7 +112,8 @@ TEST_F(MainMenuTest, TurnedPagesParkOutsideTheWindow) {
         EXPECT_NEAR(newPage->getPositionX(), P / 2, 1e-3);
         EXPECT_NEAR(oldPage->getPositionX(), c.oldParkX * P, 1e-3);
         EXPECT_NEAR(oldPage->getPositionY(), P / 2, 1e-3);
-        for (const auto& circle : oldPage->getGrid()->getTiles()) EXPECT_EQ(circle->getOpacity(), 0);
+        for (const auto& circle : oldPage->getGrid()->getTiles())
+            EXPECT_EQ(circle->getOpacity(), 0);
         for (const auto& circle : newPage->getGrid()->getTiles()) {
             const bool locked = pages->getStateByGridTile(circle.get()) == 3;
             EXPECT_EQ(circle->getOpacity(), locked ? 100 : 255);
@@ -179,7 +179,7 @@ TEST_F(MainMenuTest, LeaderboardsCardShowsWhatTheLocalServiceKeeps) {
     auto panel = game::LeaderboardsPanel::create();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->getLines(), (std::vector<std::string>{"Leaderboards", "Levels completed   12", "Chapter 1   100%",
-                                                          "Chapter 2   33%", "Chapter 3   0%"}));
+                                                           "Chapter 2   33%", "Chapter 3   0%"}));
     // Later tests start from an empty service.
     services::GamesService::install(services::makeLocalGamesService(""));
 }
