@@ -68,7 +68,7 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     }
     if (!updating_) std::erase_if(timers_, [](const Timer& t) { return t.dead; });
     unscheduleUpdate(static_cast<Node*>(target));
-    std::erase(pausedTargets_, target);
+    pausedTargets_.erase(target);
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
@@ -77,7 +77,7 @@ bool Scheduler::isScheduled(const std::string& key, const void* target) const {
 }
 
 void Scheduler::pauseTarget(void* target) {
-    if (!isTargetPaused(target)) pausedTargets_.push_back(target);
+    pausedTargets_.insert(target);
     for (auto& u : updates_)
         if (u.target == target) u.paused = true;
     for (auto& t : timers_)
@@ -85,7 +85,7 @@ void Scheduler::pauseTarget(void* target) {
 }
 
 void Scheduler::resumeTarget(void* target) {
-    std::erase(pausedTargets_, target);
+    pausedTargets_.erase(target);
     for (auto& u : updates_)
         if (u.target == target) u.paused = false;
     for (auto& t : timers_)
@@ -93,7 +93,7 @@ void Scheduler::resumeTarget(void* target) {
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {
-    return std::find(pausedTargets_.begin(), pausedTargets_.end(), target) != pausedTargets_.end();
+    return pausedTargets_.count(target) != 0;
 }
 
 void Scheduler::update(float dt) {

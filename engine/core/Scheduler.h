@@ -5,6 +5,7 @@
 // Targets may be added or removed while the scheduler iterates.
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/Ref.h"
@@ -54,7 +55,7 @@ private:
     };
     std::vector<UpdateEntry> updates_;
     std::vector<Timer> timers_;
-    std::vector<void*> pausedTargets_;
+    std::unordered_set<const void*> pausedTargets_; // every node off the scene is here
     ActionManager* actions_ = nullptr;
     float timeScale_ = 1.0f;
     bool updating_ = false;
