@@ -19,8 +19,11 @@ engine::Vec2 dot(const Path* triangle, size_t n) {
     return n < points.size() ? points[n] : engine::Vec2();
 }
 
-// Both players start inactive on their own track, turning nothing by themselves.
+// The two players differ only in their dot, their role and the way they face. Neither walks
+// by itself: the lesson's slides move them.
 void placeOnTriangle(Player* p, Path* triangle, int n, bool active, float rotation) {
+    // A player finds its dot through its own path, so the path comes first.
+    p->setPath(triangle);
     p->setPositionAtPathPoint(n);
     p->setTailPaths({triangle});
     p->setActive(active);
