@@ -152,7 +152,7 @@ TEST_F(LevelTest, LastPlayerOutOfTheScreenIsReportedTwiceWithOneLostSound) {
 }
 
 TEST_F(LevelTest, FireDropOutOfTheScreenIsQuietWhileOthersPlay) {
-    Player* fire = addPlayer({300, 100}, 180, true, Player::kFireDrop);
+    engine::Ref<Player> fire(addPlayer({300, 100}, 180, true, Player::kFireDrop)); // outlives its removal
     addPlayer({600, 100}, 0, false);
     addAim({900, 400}, 100);
     tap();
