@@ -1,4 +1,5 @@
 // The level's rules: launching and arming, strikes, misses, completion, and lit dots.
+#include "game/DumpRegistry.h"
 #include "game/gameplay/Level.h"
 #include "tests/game/gameplay_fixture.h"
 
@@ -249,6 +250,42 @@ TEST_F(LevelTest, HookThatClearsItselfWhileRunningIsSafe) {
     tap();
     until([&] { return level->getAims().empty(); });
     EXPECT_EQ(calls, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LevelTest, DumpDescribesTheRunningLevel) {
+    auto line = game::Path::createLine(95, 0);
+    level->addChild(line);
+    level->addPath(line);
+    addPlayer({300, 100}, 45, true);
+    addAim({300, 400}, 100)->setActive(false);
+    const auto& sections = game::dumpSections();
+    ASSERT_TRUE(sections.count("level"));
+    rapidjson::Document doc;
+    rapidjson::Value out;
+    sections.at("level")(out, doc.GetAllocator());
+    ASSERT_TRUE(out.IsObject());
+    EXPECT_STREQ(out["class"].GetString(), "Level");
+    EXPECT_FALSE(out["hitAllTargets"].GetBool());
+    const auto& player = out["players"][0];
+    EXPECT_EQ(player["type"].GetInt(), 0);
+    EXPECT_FLOAT_EQ(player["world"][0].GetFloat(), 300);
+    EXPECT_FLOAT_EQ(player["rotation"].GetFloat(), 45);
+    EXPECT_TRUE(player["active"].GetBool());
+    EXPECT_FALSE(player["swing"].GetBool());
+    EXPECT_TRUE(player.HasMember("pathStep") && player.HasMember("pathStepIndex"));
+    EXPECT_FLOAT_EQ(out["aims"][0]["size"].GetFloat(), 100);
+    EXPECT_FALSE(out["aims"][0]["active"].GetBool());
+    EXPECT_EQ(out["paths"][0]["type"].GetInt(), 1);
+    EXPECT_EQ(out["paths"][0]["dots"].GetInt(), 6);
+    EXPECT_EQ(out["paths"][0]["pointColor"][0].GetInt(), 112);
+
+    scene->removeChild(level); // a level that has left says nothing
+    sections.at("level")(out, doc.GetAllocator());
+    EXPECT_TRUE(out.IsNull());
 }
 
 } // namespace
