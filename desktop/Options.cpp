@@ -58,13 +58,20 @@ std::string helpText(const std::string& program) {
            "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
            "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
            "\n"
+           "Solver (headless, each level in a fresh data folder of its own):\n"
+           "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
+           "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
+           "  --solve-seconds N      wall time one level may take (default 120)\n"
+           "  --solve-frames N       no tap later than frame N of the level (default 3600)\n"
+           "\n"
            "  --help                 show this text\n"
            "\n"
            "Input script, one event a line (X Y in window pixels from the top-left corner, # starts a comment):\n"
            "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]   FRAME up X Y\n"
            "  FRAME cancel   FRAME key back   FRAME key menu   FRAME background   FRAME foreground\n"
            "\n"
-           "Exit status: 0 done, 1 the run failed, 2 a bad flag or a bad input script.\n";
+           "Exit status: 0 done, 1 the run failed (or --solve left a level unsolved), 2 a bad flag or a bad\n"
+           "input script.\n";
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -177,12 +184,17 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             o.launch.level = *n;
             sawLevel = true;
+        } else if (solver::isSolveFlag(arg)) {
+            if (!value(v) || !solver::parseSolveFlag(arg, v, o.solve, error))
+                return ParseResult::Error;
         } else {
             error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
             return ParseResult::Error;
         }
     }
 
+    if (o.solve.requested && !solver::checkSolveOptions(o, error))
+        return ParseResult::Error;
     if (sawLevel && o.launch.menu) {
         error = "--level and --menu cannot be used together";
         return ParseResult::Error;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/solver/SolveOptions.h"
 #include "game/GameEntry.h"
 
 namespace desktop {
@@ -25,6 +26,7 @@ struct Options {
     std::string dataDir; // "" = the standard data folder
     std::string recordFile;
     game::LaunchOptions launch;
+    solver::SolveOptions solve;
 };
 
 enum class ParseResult { Run, Help, Error };

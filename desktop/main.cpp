@@ -5,6 +5,7 @@
 #include "desktop/HeadlessRun.h"
 #include "desktop/Options.h"
 #include "desktop/WindowRun.h"
+#include "desktop/solver/SolveRun.h"
 
 int main(int argc, char** argv) {
     desktop::Options options;
@@ -14,5 +15,7 @@ int main(int argc, char** argv) {
     case desktop::ParseResult::Error: std::fprintf(stderr, "vellora: %s\n", error.c_str()); return 2;
     case desktop::ParseResult::Run: break;
     }
+    if (options.solve.active())
+        return solver::runSolve(options);
     return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);
 }

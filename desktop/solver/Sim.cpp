@@ -1,0 +1,23 @@
+#include "desktop/solver/Sim.h"
+
+#include "engine/core/Director.h"
+
+namespace solver {
+
+void Sim::touch(desktop::InputEvent::Kind kind) {
+    desktop::InputEvent e;
+    e.frame = frame_;
+    e.kind = kind;
+    e.x = tapX_;
+    e.y = tapY_;
+    host_.dispatch(e);
+    watch_.poll();
+}
+
+void Sim::step() {
+    engine::Director::getInstance()->mainLoop(false);
+    ++frame_;
+    watch_.poll();
+}
+
+} // namespace solver
