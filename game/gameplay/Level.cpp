@@ -20,7 +20,16 @@ using engine::Sprite;
 using engine::Vec2;
 
 namespace {
-Level* currentLevel = nullptr; // not owned: the level between its onEnter and onExit
+// Not owned: the levels between their onEnter and onExit, in the order they entered. A
+// game scene may run an overlay that plays like a level beside the level it hosts.
+std::vector<Level*>& runningLevels() {
+    static std::vector<Level*> levels;
+    return levels;
+}
+void forget(Level* level) {
+    auto& all = runningLevels();
+    all.erase(std::remove(all.begin(), all.end(), level), all.end());
+}
 
 constexpr engine::Color3B kDropLight{224, 209, 194};
 constexpr engine::Color3B kFireLight{244, 74, 62};
@@ -49,9 +58,7 @@ Ref<Level> Level::create() {
     return level->init() ? level : nullptr;
 }
 
-Level::~Level() {
-    if (currentLevel == this) currentLevel = nullptr;
-}
+Level::~Level() { forget(this); }
 
 bool Level::init() { return VellLayer::init(); }
 
@@ -358,16 +365,23 @@ void Level::update(float dt) {
 
 // ---- the running level -------------------------------------------------------------------
 
-Level* Level::getCurrent() { return currentLevel; }
+Level* Level::getCurrent() {
+    const auto& all = runningLevels();
+    // The level a game scene hosts carries the level tag; otherwise the latest to enter.
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->getTag() == kHostedLevelTag) return *it;
+    return all.empty() ? nullptr : all.back();
+}
 
 void Level::onEnter() {
     VellLayer::onEnter();
-    currentLevel = this;
+    forget(this);
+    runningLevels().push_back(this);
     registerLevelDump();
 }
 
 void Level::onExit() {
-    if (currentLevel == this) currentLevel = nullptr;
+    forget(this);
     VellLayer::onExit();
 }
 

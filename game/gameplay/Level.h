@@ -26,6 +26,8 @@ public:
     static constexpr int kStageFrameZOrder = 10;
     static constexpr int kLaunchedZOrder = 999;
     static constexpr int kHitSoundCount = 8;
+    // The tag a game scene gives the level it hosts.
+    static constexpr int kHostedLevelTag = 1;
 
     // Background, the 16:9 stage frame, the gesture and the per-frame loop. Levels call it first.
     virtual void configure();
@@ -87,7 +89,8 @@ public:
     void update(float dt) override;
     void updateSlowMotion(float dt);
 
-    // The level of the running scene (entered and not yet left), or null.
+    // The level of the running scene (entered and not yet left): the one a game scene hosts
+    // when there is one, else the latest to enter; null when none runs.
     static Level* getCurrent();
     void onEnter() override;
     void onExit() override;

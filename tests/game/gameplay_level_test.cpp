@@ -283,6 +283,14 @@ TEST_F(LevelTest, DumpDescribesTheRunningLevel) {
     EXPECT_EQ(out["paths"][0]["dots"].GetInt(), 6);
     EXPECT_EQ(out["paths"][0]["pointColor"][0].GetInt(), 112);
 
+    // An overlay that plays like a level does not hide the level a game scene hosts.
+    level->setTag(game::Level::kHostedLevelTag);
+    auto overlay = game::Level::create();
+    scene->addChild(overlay);
+    EXPECT_EQ(game::Level::getCurrent(), level.get());
+    scene->removeChild(overlay);
+    EXPECT_EQ(game::Level::getCurrent(), level.get());
+
     scene->removeChild(level); // a level that has left says nothing
     sections.at("level")(out, doc.GetAllocator());
     EXPECT_TRUE(out.IsNull());
