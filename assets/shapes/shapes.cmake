@@ -1,5 +1,6 @@
 # Shapes: assets/shapes/*.shape -> Resources/paths.json, and a contact sheet of every shape
 # (build/shapes-sheet.png) to look them over together.
+# One source per shape, named <shape>.shape; its commands are described in tools/shapes/ShapeSource.h.
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools/shapes ${CMAKE_BINARY_DIR}/tools/shapes)
 file(GLOB SHAPE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.shape)
 list(SORT SHAPE_SOURCES)
