@@ -73,8 +73,10 @@ LevelRun playLevel(int index, const std::vector<int>& tapFrames, int frames) {
 }
 
 // The lessons' scripts tap during the opening slide first (frame 30): a launch then would fly
-// wide and restart the level, and the later winning tap would come too soon. The circle is won
-// by a tap when its player faces the target.
+// wide and restart the level, and the winning tap just after the slide's end would come while
+// the restarted level slides. The second tap of "blue shoots first" comes when the brown
+// player, sent round by the first launch, faces the left target. The circle is won by a tap
+// when its player faces the target.
 TEST(LevelsCli, TheFirstThreeLevelsAreWonFromTheHeadlessRunner) {
     struct Case {
         const char* name;
@@ -82,8 +84,8 @@ TEST(LevelsCli, TheFirstThreeLevelsAreWonFromTheHeadlessRunner) {
         std::vector<int> taps;
     };
     const Case cases[] = {
-        {"tap lesson", 0, {30, 210}},
-        {"blue shoots first", 1, {30, 200, 320}},
+        {"tap lesson", 0, {30, 130}},
+        {"blue shoots first", 1, {30, 190, 310}},
         {"circle", 2, {215}},
     };
     for (const Case& c : cases) {
