@@ -228,8 +228,10 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             out->position.x = v.x;
             out->position.y = h - v.y;
             out->color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
-            out->tex_coord.x = v.u;
-            out->tex_coord.y = v.v;
+            // SDL refuses a whole batch when one texture coordinate leaves 0..1, and a
+            // picture's edge computed through points can land a rounding step past 1.
+            out->tex_coord.x = std::clamp(v.u, 0.0f, 1.0f);
+            out->tex_coord.y = std::clamp(v.v, 0.0f, 1.0f);
             ++out;
         }
     }
@@ -258,8 +260,11 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             SDL_Texture* t = textureFor(c.texture);
             if (t) SDL_SetTextureBlendMode(t, mode);
             else SDL_SetRenderDrawBlendMode(renderer_, mode);
-            SDL_RenderGeometry(renderer_, t, vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
-                               static_cast<int>(c.quadCount * 4), indices_.data(), static_cast<int>(c.quadCount * 6));
+            if (SDL_RenderGeometry(renderer_, t, vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
+                                   static_cast<int>(c.quadCount * 4), indices_.data(),
+                                   static_cast<int>(c.quadCount * 6)) != 0)
+                logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +
+                        SDL_GetError());
             ++geometryCalls_;
             break;
         }

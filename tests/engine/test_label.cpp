@@ -1,13 +1,15 @@
 // Text labels: size from the laid-out text, the content scale factor, letter colours,
-// missing fonts and glyphs.
+// missing fonts and glyphs, and labels reaching the pixels of a software screenshot.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/render/SdlBackend.h"
 #include "engine/scene/Label.h"
 
 using namespace engine;
@@ -119,4 +121,34 @@ TEST_F(LabelTest, MissingFontLaysOutNothingAndLogsOnce) {
     l->draw(r, AffineTransform::identity());
     EXPECT_TRUE(r.quads().empty());
     EXPECT_EQ(logOnceCount(), before + 1);
+}
+
+// Some widths and heights of a label's picture, divided by the scale factor and back, land
+// a rounding step past the picture's edge; such labels ("1" at 1.5, every line at 2.4 in
+// this font) once drew nothing at all while their neighbours drew.
+TEST_F(LabelTest, EveryTextReachesTheScreenAtEveryScaleFactor) {
+    const char* const texts[] = {"Chapter 1", "Chapter 1   0%", "Chapter 2", "hapter 1", "1"};
+    for (const float scale : {0.75f, 1.0f, 1.5f, 2.4f}) {
+        Director::resetInstance();
+        Director::getInstance()->setContentScaleFactor(scale);
+        auto backend = SdlBackend::createSoftware(400, 100);
+        ASSERT_TRUE(backend);
+        for (const char* text : texts) {
+            Ref<Label> l = Label::createWithTTF(text, kFont, 30);
+            l->setAnchorPoint(Vec2(0, 0));
+            l->setPosition(10, 10);
+            Renderer r;
+            r.begin(Size(400, 100));
+            l->visit(r, AffineTransform::identity(), true);
+            backend->draw(r, Color3B::BLACK);
+            int w = 0, h = 0;
+            std::vector<uint8_t> rgba;
+            ASSERT_TRUE(backend->readPixels(w, h, rgba));
+            int lit = 0;
+            for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] > 128;
+            // A stroke of the text is a few hundred pixels even for "1".
+            EXPECT_GT(lit, 50) << "\"" << text << "\" at scale " << scale << ", picture "
+                               << l->getTexture()->getPixelsWide() << "x" << l->getTexture()->getPixelsHigh();
+        }
+    }
 }

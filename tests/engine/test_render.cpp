@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -336,6 +337,43 @@ TEST_F(RenderTest, OneBatchIsOneGeometryCall) {
     root->addChild(rectSprite(0, 0, 4, 4, Color3B::WHITE));
     render(*backend, *root, Size(64, 64));
     EXPECT_EQ(backend->lastGeometryCalls(), 2);
+}
+
+// Pixels ÷ scale factor and back does not always give 1 in floats: 116 px at 0.75 comes out
+// as u = 1.0000001, and SDL then refuses the whole batch, so a label of that width vanished.
+TEST_F(RenderTest, WholePictureDrawsWhenItsEdgeRoundsPastOne) {
+    struct Case { int w, h; float scale; bool flipped; };
+    const Case cases[] = {
+        {116, 26, 0.75f, false}, {170, 26, 0.75f, false}, {29, 116, 1.5f, false},
+        {21, 84, 2.4f, false},   {116, 26, 0.75f, true},  {16, 16, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        Director::resetInstance();
+        Director::getInstance()->setContentScaleFactor(c.scale);
+        auto backend = SdlBackend::createSoftware(256, 128);
+        Ref<Texture> t = Texture::createSolid(c.w, c.h, Color4B(0, 255, 0, 255), "edge");
+        Ref<Sprite> s = Sprite::createWithTexture(t);
+        s->setAnchorPoint(Vec2(0, 0));
+        s->setFlippedX(c.flipped);
+        s->setFlippedY(c.flipped);
+        Ref<Node> root = Node::create();
+        root->addChild(s);
+        // Another sprite in the same batch goes down with it when SDL refuses the batch.
+        const Size cs = s->getContentSize();
+        Ref<Sprite> other = Sprite::createWithTexture(t);
+        other->setAnchorPoint(Vec2(0, 0));
+        other->setScale(4 / std::min(cs.width, cs.height));
+        other->setPosition(240, 110);
+        root->addChild(other);
+        Pixels px = render(*backend, *root, Size(256, 128));
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.scale);
+        EXPECT_EQ(backend->lastGeometryCalls(), 1) << what;
+        EXPECT_EQ(px.at(static_cast<int>(cs.width / 2), static_cast<int>(cs.height / 2)), Color4B(0, 255, 0, 255))
+            << what;
+        EXPECT_EQ(px.at(static_cast<int>(cs.width) - 1, static_cast<int>(cs.height) - 1), Color4B(0, 255, 0, 255))
+            << what;
+        EXPECT_EQ(px.at(241, 111), Color4B(0, 255, 0, 255)) << what;
+    }
 }
 
 TEST_F(RenderTest, PictureOutlivingItsBackendIsUploadedAgainElsewhere) {
