@@ -80,10 +80,13 @@ protected:
         events->touchEnded(0, {640, 360});
     }
 
-    int flying() const {
+    template <class Test>
+    int countPlayers(Test test) const {
         const auto players = level->getPlayers();
-        return static_cast<int>(std::count_if(players.begin(), players.end(), [](const auto& p) { return p->getSwing(); }));
+        return static_cast<int>(std::count_if(players.begin(), players.end(), [&](const auto& p) { return test(*p); }));
     }
+    int flying() const { return countPlayers([](const game::Player& p) { return p.getSwing(); }); }
+    int armed() const { return countPlayers([](const game::Player& p) { return p.getIsActive(); }); }
     engine::Label* label() const {
         for (const auto& child : level->getChildren())
             if (auto* l = dynamic_cast<engine::Label*>(child.get())) return l;
@@ -114,9 +117,7 @@ TEST_F(LevelsFixture, EachLessonBuildsItsTracksPlayersAndTargets) {
         EXPECT_EQ(level->getPaths().size(), c.paths);
         EXPECT_EQ(level->getPlayers().size(), c.players);
         EXPECT_EQ(level->getAims().size(), c.aims);
-        const auto players = level->getPlayers();
-        EXPECT_EQ(std::count_if(players.begin(), players.end(), [](const auto& p) { return p->getIsActive(); }),
-                  c.active);
+        EXPECT_EQ(armed(), c.active);
         engine::Label* hint = label();
         if (!c.label) {
             EXPECT_EQ(hint, nullptr);
@@ -172,8 +173,7 @@ TEST_F(LevelsFixture, LessonsIgnoreTapsDuringTheOpeningSlide) {
         frames(1);
         EXPECT_EQ(flying(), 0);
         for (const auto& p : level->getPlayers()) EXPECT_FALSE(p->getCanHitAim());
-        const auto players = level->getPlayers();
-        EXPECT_EQ(std::count_if(players.begin(), players.end(), [](const auto& p) { return p->getIsActive(); }), 1);
+        EXPECT_EQ(armed(), 1);
 
         seconds(c.slide * 0.5f + 0.1f);
         EXPECT_TRUE(level->getPlayers().front()->getCanHitAim());
