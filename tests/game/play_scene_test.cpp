@@ -82,16 +82,22 @@ TEST_F(GameSceneTest, RatingIsOfferedOnceFromIndex33) {
         EXPECT_EQ(prefs()->getBoolForKey("rateshowed", false), c.rated || c.offered) << c.index;
         EXPECT_EQ(level_->getLevelDelegate() != nullptr, c.offered) << c.index;
         frames(180);
-        game::RateLayer* rate = scene_->peekRateLayer();
+        // Without an offer the next level has replaced (and freed) this scene by now, so ask
+        // the director for the scene that is showing.
+        game::GameScene* showing = GameDirector::getInstance()->getGameScene();
+        ASSERT_NE(showing, nullptr) << c.index;
+        game::RateLayer* rate = showing->peekRateLayer();
         EXPECT_EQ(rate != nullptr, c.offered) << c.index;
         if (c.offered) {
-            EXPECT_EQ(GameDirector::getInstance()->getGameScene(), scene_);
+            EXPECT_EQ(showing, scene_);
             EXPECT_TRUE(rate->isVisible());
             EXPECT_FALSE(level_->isVisible());
             EXPECT_TRUE(touchOn());
             EXPECT_EQ(prefs()->getIntegerForKey("selected", 0), c.index + 1);
             // The level just completed stays the current one until the rating hands back.
             EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), c.index);
+        } else {
+            EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), c.index + 1) << c.index;
         }
         TearDown();
     }
