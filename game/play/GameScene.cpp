@@ -272,10 +272,12 @@ void GameScene::startFinaleMusicRamp() {
     };
     apply(0);
     auto step = std::make_shared<int>(1);
-    // Keyed on the director: the ramp outlives this scene, and a new finale restarts it.
-    engine::Director::getInstance()->getScheduler()->schedule([step, apply](float) { apply((*step)++); },
-                                                              GameDirector::getInstance().get(), 0.5f,
-                                                              kRampSteps - 2, 0.5f, false, kRampKey);
+    // Keyed on the director: the ramp outlives this scene. A new finale restarts it from its
+    // own first step; scheduling over a live key would only keep the old ramp going.
+    auto* scheduler = engine::Director::getInstance()->getScheduler();
+    scheduler->unschedule(kRampKey, GameDirector::getInstance().get());
+    scheduler->schedule([step, apply](float) { apply((*step)++); }, GameDirector::getInstance().get(), 0.5f,
+                        kRampSteps - 2, 0.5f, false, kRampKey);
 }
 
 void GameScene::setAchievementByLevel() {

@@ -162,6 +162,26 @@ TEST_F(GameSceneTest, FinaleEndRampsTheSecondMusic) {
     EXPECT_NE(GameDirector::getInstance()->getGameScene(), scene_);
 }
 
+TEST_F(GameSceneTest, SecondFinaleRestartsTheRampFromItsFirstStep) {
+    open(8, 8);
+    prefs()->setIntegerForKey("SoundStatus", 0);
+    scene_->didFinishedLastLevel(level_);
+    ASSERT_GT(framesUntilNewScene(300), 0);
+    // The next level opens while the first ramp still has steps to go; it ends in a finale too.
+    scene_ = GameDirector::getInstance()->getGameScene();
+    swapInQuietLevel();
+    scene_->didFinishedLastLevel(level_);
+    frames(47);
+    engine::CallLog::instance().clear();
+    frames(1 + 4 * 60);
+    std::vector<double> volumes;
+    for (const auto& r : calls("audio", "setBackgroundMusicVolume")) volumes.push_back(r.args[0].number);
+    // The whole ramp again, with nothing left over from the first one.
+    const std::vector<double> want = {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525, 0.56875, 0.6125, 0.35};
+    ASSERT_EQ(volumes.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(volumes[i], want[i], 1e-5) << i;
+}
+
 TEST_F(GameSceneTest, FinaleEndWithoutMusicLeavesTheSoundAlone) {
     for (int state : {1, 2}) {
         SetUp();
