@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,9 +87,59 @@ void BM_LevelFrames(benchmark::State& state) {
     }
     state.counters["nodes"] = static_cast<double>(countNodes(director->getRunningScene()));
     for (auto _ : state) director->mainLoop(false);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["x realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+}
+
+struct Tap {
+    unsigned long frame;
+    bool down;
+};
+
+std::vector<Tap> replayTaps(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.txt", index);
+    std::ifstream in(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / name);
+    std::vector<Tap> taps;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        unsigned long frame = 0;
+        std::string kind;
+        if (line.empty() || line[0] == '#' || !(words >> frame >> kind)) continue;
+        taps.push_back({frame, kind == "down"});
+    }
+    return taps;
+}
+
+// The level played from its start to its completion by its replay: the frames with shots in
+// flight, dust and strikes, which cost more than a level left alone.
+void BM_ReplayFrames(benchmark::State& state) {
+    launchGame();
+    auto* director = engine::Director::getInstance();
+    auto* events = director->getEventDispatcher();
+    const std::vector<Tap> taps = replayTaps(static_cast<int>(state.range(0)));
+    const unsigned long frames = taps.empty() ? 0 : taps.back().frame + 60;
+    const engine::Vec2 centre(640, 360);
+    for (auto _ : state) {
+        game::GameDirector::getInstance()->loadLevel(static_cast<int>(state.range(0)));
+        director->mainLoop(false); // the new scene takes the stage
+        size_t next = 0;
+        for (unsigned long f = 0; f < frames; ++f) {
+            for (; next < taps.size() && taps[next].frame == f; ++next) {
+                if (taps[next].down)
+                    events->touchBegan(0, centre, 0, 0);
+                else
+                    events->touchEnded(0, centre);
+            }
+            director->mainLoop(false);
+        }
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * (frames + 1)), benchmark::Counter::kIsRate);
+    state.counters["x realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * (frames + 1)) / 60.0, benchmark::Counter::kIsRate);
 }
 
 void BM_SolveLevel(benchmark::State& state) {
@@ -115,6 +168,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_LevelFrames", BM_LevelFrames)
             ->Arg(index)
             ->MinTime(1.0);
+        benchmark::RegisterBenchmark("BM_ReplayFrames", BM_ReplayFrames)->Arg(index)->MinTime(1.0);
         benchmark::RegisterBenchmark("BM_SolveLevel", BM_SolveLevel)
             ->Arg(index)
             ->UseManualTime()
