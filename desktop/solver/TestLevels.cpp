@@ -11,8 +11,9 @@ namespace solver {
 
 namespace {
 // One armed drop circling the middle of the screen and one target. On "test:circle" the
-// target sits to the right of the circle, where a shot meets it once the drop has come round; on "test:unreachable" it sits
-// off the screen, where every shot is gone before it could arrive.
+// target sits to the right of the circle, where a shot meets it once the drop has come
+// round; on "test:unreachable" it sits off the screen, where every shot is gone before it
+// could arrive.
 engine::Ref<game::Level> circleLevel(bool reachable) {
     auto level = game::Level::create();
     if (!level) return nullptr;
