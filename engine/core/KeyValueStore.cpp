@@ -30,19 +30,18 @@ KeyValueStore* KeyValueStore::getInstance() {
 }
 
 std::string KeyValueStore::defaultDataDir() {
+    // Built from C strings in one place: GCC 12 at -O3 warns falsely (-Wrestrict) about
+    // short string assignments and concatenations here.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // Relative values are to be ignored, as the base-directory rules say.
     if (xdg && xdg[0] == '/')
-        return std::string(xdg) + "/vellora";
+        return std::string(xdg).append("/vellora");
     const char* home = std::getenv("HOME");
-    std::string h = home && home[0] ? home : "";
-    if (h.empty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            h = pw->pw_dir;
+    if (!home || !home[0]) {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir && pw->pw_dir[0] ? pw->pw_dir : ".";
     }
-    if (h.empty())
-        h = ".";
-    return h + "/.local/share/vellora";
+    return std::string(home).append("/.local/share/vellora");
 }
 
 bool KeyValueStore::open(const std::string& dataDir) {
