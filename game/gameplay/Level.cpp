@@ -312,13 +312,14 @@ void Level::lightDots() {
     const auto players = players_;
     for (const auto& p : players) {
         if (p->getDisableTail() || !p->getIsActive() || p->getSpeedScale() <= 0 || p->getSwing()) continue;
+        // Only a player on a track lights anything, its tail-path list included.
+        if (!p->getPath() && !p->getTailPath()) continue;
         const auto tails = p->getTailPaths();
         if (!tails.empty()) {
             for (Path* path : tails) lightDotsOf(p, path, true);
             continue;
         }
         Path* single = p->getTailPath() ? p->getTailPath() : p->getPath();
-        if (!single) continue;
         if (p->getTailOnlyForMyPath() && p->getPath() && single != p->getPath()) continue;
         lightDotsOf(p, single, false);
     }

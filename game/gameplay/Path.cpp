@@ -134,6 +134,7 @@ void Path::layLine() {
         addDot(at);
         points_.push_back(at);
     }
+    if (dots_.empty()) return; // a negative length lays nothing
     // The node ends exactly at the last dot.
     const Sprite* last = dots_.back();
     setTextureRect(Rect(0, 0, last->getPositionX(), last->getContentSize().width * last->getScaleX()));

@@ -232,6 +232,25 @@ TEST_F(LevelTest, DotsStayDarkWhenLightingIsOff) {
     for (const auto& d : line->getDots()) EXPECT_FALSE(d->getActionByTag(game::Level::kLightTag));
 }
 
+TEST_F(LevelTest, TailPathListLightsOnlyUnderAPlayerOnATrack) {
+    auto line = game::Path::createLine(200, 0);
+    level->addChild(line);
+    for (bool onTrack : {false, true}) {
+        SCOPED_TRACE(onTrack);
+        auto p = Player::createWithSize(level->getPlayerSize());
+        p->setStopMove(true);
+        p->setActive(true);
+        p->setTailPaths({line.get()});
+        if (onTrack) p->setPath(line);
+        line->addChild(p);
+        p->setPosition(line->getPoints()[onTrack ? 4 : 1]);
+        level->addPlayer(p);
+        frames(1);
+        EXPECT_FALSE(line->getDots()[1]->getActionByTag(game::Level::kLightTag)); // no path, no tail path
+        EXPECT_EQ(line->getDots()[4]->getActionByTag(game::Level::kLightTag) != nullptr, onTrack);
+    }
+}
+
 TEST_F(LevelTest, HitSoundsClimbToTheEighthAndStay) {
     for (int i = 0; i < 10; ++i) level->didHitTarget(nullptr, nullptr);
     EXPECT_EQ(playedEffects("hit_0_0.mp3"), 1);

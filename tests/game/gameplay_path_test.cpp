@@ -66,6 +66,8 @@ TEST_F(PathTest, LineHasDotsAtBothEnds) {
         EXPECT_FLOAT_EQ(line->getContentSize().width, c.lastX); // the node ends at the last dot
         EXPECT_FLOAT_EQ(line->getRotation(), 30);
     }
+    // A negative length lays nothing, and sizing the node must not read a dot that is not there.
+    EXPECT_TRUE(Path::createLine(-100, 0)->getDots().empty());
 }
 
 TEST_F(PathTest, ShapeSitsOnItsOriginAndSizesToItsBounds) {
