@@ -211,6 +211,64 @@ void SdlBackend::popClip() {
     applyClip();
 }
 
+namespace {
+
+// SDL's software renderer takes two triangles that share the diagonal from the top-left to
+// the bottom-right corner of an upright rectangle for one rectangle copy, read from the
+// top-left vertex's texture coordinates to the bottom-right's. A copy cannot turn the
+// picture, so a quad whose texture runs across the screen's axes (turned by a quarter, or
+// mirrored and turned) must share the other diagonal, which keeps it on SDL's triangles.
+// On the offscreen surface, one whose texture runs along the axes shares this diagonal on
+// purpose: the copy is faster and filtered, keeps the picture's last texel row and column,
+// which SDL's triangles drop, and does not overflow as SDL's triangle filler does on a quad
+// about the screen's size.
+bool copyableRectangle(const SDL_Vertex* v, const Texture* texture, BlendMode blend, bool firstEdgeLevel) {
+    // The copy of an untextured quad fills with plain blending, whatever the batch asked.
+    if (!texture) return blend != BlendMode::Additive;
+    const SDL_FPoint &t0 = v[0].tex_coord, &t1 = v[1].tex_coord, &t2 = v[2].tex_coord, &t3 = v[3].tex_coord;
+    // v must stay put along the quad's level edges and u down its upright ones.
+    const bool alongAxes = firstEdgeLevel ? t0.y == t1.y && t2.y == t3.y && t0.x == t3.x && t1.x == t2.x
+                                          : t0.x == t1.x && t2.x == t3.x && t0.y == t3.y && t1.y == t2.y;
+    // The copy reads whole texels; a span of less than one would read none.
+    const float du = std::fabs(t2.x - t0.x) * static_cast<float>(texture->getPixelsWide());
+    const float dv = std::fabs(t2.y - t0.y) * static_cast<float>(texture->getPixelsHigh());
+    return alongAxes && du >= 1 && dv >= 1;
+}
+
+// Whether the quad's two triangles share its diagonal 0-2 rather than 1-3.
+bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend, bool copyUpright) {
+    const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position, &p3 = v[3].position;
+    const bool firstEdgeLevel = p0.y == p1.y && p2.y == p3.y && p0.x == p3.x && p1.x == p2.x;
+    const bool firstEdgeUpright = p0.x == p1.x && p2.x == p3.x && p0.y == p3.y && p1.y == p2.y;
+    if (!firstEdgeLevel && !firstEdgeUpright) return true; // SDL sees no rectangle either way
+    const bool copy = copyUpright && copyableRectangle(v, texture, blend, firstEdgeLevel);
+    if (copy) {
+        // The copy cuts its corner and its size to whole pixels, the triangles each corner:
+        // cutting the corners here (a point is a pixel) lets both cover the same pixels, so
+        // neighbours still meet.
+        for (int k = 0; k < 4; ++k) {
+            v[k].position.x = std::trunc(v[k].position.x);
+            v[k].position.y = std::trunc(v[k].position.y);
+        }
+    }
+    // In screen pixels (y down) 0-2 is the top-left to bottom-right diagonal when both grow.
+    const bool firstIsMain = (v[2].position.x - v[0].position.x) * (v[2].position.y - v[0].position.y) > 0;
+    return copy == firstIsMain;
+}
+
+} // namespace
+
+void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend) const {
+    // A window's renderer may scale points to pixels, which the corner cutting cannot follow;
+    // there upright quads stay on triangles, like every other quad.
+    const bool copyUpright = surface_ != nullptr;
+    static constexpr int kAlongFirst[6] = {0, 1, 2, 0, 2, 3}, kAlongSecond[6] = {0, 1, 3, 1, 2, 3};
+    for (uint32_t i = 0; i < count; ++i, v += 4, idx += 6) {
+        const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright) ? kAlongFirst : kAlongSecond;
+        for (int j = 0; j < 6; ++j) idx[j] = static_cast<int>(i * 4) + k[j];
+    }
+}
+
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
     geometryCalls_ = 0;
     clips_.clear();
@@ -235,21 +293,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             ++out;
         }
     }
-    uint32_t largest = 0;
-    for (const DrawCommand& c : list.commands())
-        if (c.kind == DrawCommand::Kind::Quads) largest = std::max(largest, c.quadCount);
-    // Every batch starts its vertices at zero, so one index list serves them all.
-    if (indices_.size() < static_cast<size_t>(largest) * 6) {
-        size_t have = indices_.size() / 6;
-        indices_.resize(static_cast<size_t>(largest) * 6);
-        for (size_t i = have; i < largest; ++i) {
-            const int b = static_cast<int>(i * 4);
-            int* idx = &indices_[i * 6];
-            idx[0] = b; idx[1] = b + 1; idx[2] = b + 2;
-            idx[3] = b; idx[4] = b + 2; idx[5] = b + 3;
-        }
-    }
-
+    if (indices_.size() < quads.size() * 6) indices_.resize(quads.size() * 6);
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
         case DrawCommand::Kind::PushClip: pushClip(c, list); break;
@@ -260,8 +304,10 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             SDL_Texture* t = textureFor(c.texture);
             if (t) SDL_SetTextureBlendMode(t, mode);
             else SDL_SetRenderDrawBlendMode(renderer_, mode);
-            if (SDL_RenderGeometry(renderer_, t, vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
-                                   static_cast<int>(c.quadCount * 4), indices_.data(),
+            SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
+            int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
+            splitQuads(first, idx, c.quadCount, c.texture, c.blend);
+            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx,
                                    static_cast<int>(c.quadCount * 6)) != 0)
                 logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +
                         SDL_GetError());

@@ -58,10 +58,13 @@ private:
     void applyClip();
     void pushClip(const DrawCommand& cmd, const Renderer& list);
     void popClip();
+    // Fills a batch's indices, two triangles a quad, split so that SDL's software renderer
+    // copies as a rectangle only the quads a rectangle copy draws right.
+    void splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend) const;
     bool stencilCovers(const ClipLevel& c, float x, float y) const;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
+    std::vector<int> indices_; // per quad, relative to its batch's first vertex
     std::vector<ClipLevel> clips_;
     std::vector<MaskQuad> masks_;
     std::vector<std::vector<uint8_t>> saved_; // one buffer per clip depth, reused

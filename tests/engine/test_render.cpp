@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -373,6 +374,141 @@ TEST_F(RenderTest, WholePictureDrawsWhenItsEdgeRoundsPastOne) {
         EXPECT_EQ(px.at(static_cast<int>(cs.width) - 1, static_cast<int>(cs.height) - 1), Color4B(0, 255, 0, 255))
             << what;
         EXPECT_EQ(px.at(241, 111), Color4B(0, 255, 0, 255)) << what;
+    }
+}
+
+namespace {
+
+// A picture of one colour with a block of another in its top-left corner.
+Ref<Texture> cornerPicture(int w, int h, int cornerW, int cornerH, Color4B body, Color4B corner) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, body.r, body.g, body.b, body.a));
+    SDL_Rect c{0, 0, cornerW, cornerH};
+    SDL_FillRect(s, &c, SDL_MapRGBA(s->format, corner.r, corner.g, corner.b, corner.a));
+    return Texture::createWithSurface(s, "corner");
+}
+
+// Filtering blurs the borders between colours a little; only clear colours count.
+enum class Seen { Red, Green, Blue, White, Clear, Other };
+
+Seen seen(Color4B c) {
+    if (c.r > 200 && c.g < 60 && c.b < 60) return Seen::Red;
+    if (c.r < 60 && c.g > 200 && c.b < 60) return Seen::Green;
+    if (c.r < 60 && c.g < 60 && c.b > 200) return Seen::Blue;
+    if (c.r > 200 && c.g > 200 && c.b > 200) return Seen::White;
+    if (c.r < 30 && c.g < 30 && c.b < 30) return Seen::Clear;
+    return Seen::Other;
+}
+
+std::ostream& operator<<(std::ostream& out, Seen s) {
+    const char* names[] = {"red", "green", "blue", "white", "clear", "other"};
+    return out << names[static_cast<int>(s)];
+}
+
+} // namespace
+
+// SDL's software renderer copies two triangles that form an upright rectangle as an unturned
+// rectangle, so a sprite turned by exactly a quarter came out unturned, squashed into the
+// turned outline (when the turn's rounding left the corners exactly upright, as it does for
+// 90 degrees this far from the origin). The picture is wide, white, with a red top-left
+// corner, drawn 32 × 16 points about (96, 32); each case says where the corner lands.
+TEST_F(RenderTest, TurnedAndMirroredPictureShowsItsCornerWhereItTurnedTo) {
+    struct Case {
+        float rotation;
+        bool flippedX;
+        float scaleX;
+        int redX, redY;     // from the middle, y up
+        int clearX, clearY; // beside the outline, which is tall after a quarter turn
+    };
+    const Case cases[] = {
+        {0, false, 2, -13, 6, 0, 14},    {90, false, 2, 6, 12, 14, 0},   {-90, false, 2, -6, -12, 14, 0},
+        {270, false, 2, -6, -12, 14, 0}, {180, false, 2, 12, -6, 0, 14}, {89, false, 2, 6, 12, 14, 0},
+        {91, false, 2, 6, 12, 14, 0},    {45, false, 2, -5, 12, 18, 18}, {0, true, 2, 13, 6, 0, 14},
+        {90, true, 2, 6, -12, 14, 0},    {-90, true, 2, -6, 12, 14, 0},  {90, false, -2, 6, -12, 14, 0},
+        {-90, false, -2, -6, 12, 14, 0}, {180, true, 2, -13, -6, 0, 14},
+    };
+    Ref<Texture> picture = cornerPicture(16, 8, 4, 2, Color4B(255, 255, 255, 255), Color4B(255, 0, 0, 255));
+    auto backend = SdlBackend::createSoftware(128, 64);
+    const int mx = 96, my = 32;
+    for (const Case& c : cases) {
+        Ref<Sprite> s = Sprite::createWithTexture(picture);
+        s->setPosition(mx, my);
+        s->setScaleX(c.scaleX);
+        s->setScaleY(2);
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.flippedX);
+        Pixels px = render(*backend, *s, Size(128, 64));
+        const std::string what =
+            std::to_string(c.rotation) + (c.flippedX ? " flipped" : "") + (c.scaleX < 0 ? " mirrored" : "");
+        EXPECT_EQ(seen(px.at(mx + c.redX, my + c.redY)), Seen::Red) << what;
+        EXPECT_EQ(seen(px.at(mx - c.redX, my - c.redY)), Seen::White) << what << ": opposite corner";
+        EXPECT_NE(seen(px.at(mx - c.redX, my + c.redY)), Seen::Red) << what << ": mirrored across";
+        EXPECT_NE(seen(px.at(mx + c.redX, my - c.redY)), Seen::Red) << what << ": mirrored up and down";
+        EXPECT_EQ(seen(px.at(mx + c.clearX, my + c.clearY)), Seen::Clear) << what;
+        EXPECT_EQ(backend->lastGeometryCalls(), 1) << what;
+    }
+}
+
+// Upright pictures are drawn by SDL's rectangle copy: it must show the last texel row and
+// column (SDL's triangles squeeze them into a pixel), leave no gap where two quads meet
+// between pixels, keep an untextured quad's additive blending (the copy would blend it
+// plainly), and draw a screen-sized picture whole, where SDL's triangle filler overflows
+// and drew a seam along the diagonal, or crashed.
+TEST_F(RenderTest, UprightPicturesShowEveryTexelAndMeetTheirNeighbours) {
+    {
+        auto backend = SdlBackend::createSoftware(40, 40);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+        SDL_Rect lastColumn{3, 0, 1, 4}, lastRow{0, 3, 3, 1};
+        SDL_FillRect(s, &lastColumn, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+        SDL_FillRect(s, &lastRow, SDL_MapRGBA(s->format, 0, 255, 0, 255));
+        Ref<Texture> t = Texture::createWithSurface(s, "edges");
+        Ref<Sprite> sprite = Sprite::createWithTexture(t);
+        sprite->setAnchorPoint(Vec2(0, 0));
+        sprite->setScale(8);
+        Pixels px = render(*backend, *sprite, Size(40, 40));
+        EXPECT_EQ(seen(px.at(28, 20)), Seen::Blue) << "last column";
+        EXPECT_EQ(seen(px.at(12, 4)), Seen::Green) << "last row";
+        EXPECT_EQ(seen(px.at(12, 20)), Seen::White);
+    }
+    {
+        auto backend = SdlBackend::createSoftware(40, 8);
+        Ref<Texture> t = Texture::createSolid(4, 4, Color4B(255, 255, 255, 255), "t");
+        Ref<Node> root = Node::create();
+        for (auto [x, w] : {std::pair{10.5f, 9.9f}, {20.4f, 10.5f}}) {
+            Ref<Sprite> s = Sprite::createWithTexture(t);
+            s->setAnchorPoint(Vec2(0, 0));
+            s->setPosition(x, 2);
+            s->setScaleX(w / 4);
+            root->addChild(s);
+        }
+        Pixels px = render(*backend, *root, Size(40, 8));
+        for (int x = 10; x < 30; ++x) EXPECT_EQ(px.at(x, 4), Color4B(255, 255, 255, 255)) << "x " << x;
+        EXPECT_EQ(px.at(9, 4), Color4B(0, 0, 0, 255));
+        EXPECT_EQ(px.at(31, 4), Color4B(0, 0, 0, 255));
+    }
+    {
+        auto backend = SdlBackend::createSoftware(16, 16);
+        Ref<Node> root = Node::create();
+        root->addChild(rectSprite(0, 0, 16, 16, Color3B(200, 0, 0)));
+        Ref<Sprite> add = rectSprite(4, 4, 8, 8, Color3B(0, 200, 0));
+        add->setBlendMode(BlendMode::Additive);
+        add->setOpacity(128);
+        root->addChild(add);
+        Pixels px = render(*backend, *root, Size(16, 16));
+        const Color4B added = px.at(8, 8);
+        EXPECT_NEAR(added.r, 200, 2);
+        EXPECT_NEAR(added.g, 100, 2);
+    }
+    {
+        auto backend = SdlBackend::createSoftware(1280, 720);
+        Ref<Texture> t = Texture::createSolid(768, 432, Color4B(40, 200, 90, 255), "glow");
+        Ref<Sprite> s = Sprite::createWithTexture(t);
+        s->setPosition(640, 360);
+        s->setScale(1280.0f / 768.0f);
+        Pixels px = render(*backend, *s, Size(1280, 720));
+        for (int y = 5; y < 720; y += 71)
+            for (int x = 5; x < 1280; x += 97) EXPECT_EQ(px.at(x, y), Color4B(40, 200, 90, 255)) << x << "," << y;
     }
 }
 
