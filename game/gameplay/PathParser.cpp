@@ -30,7 +30,8 @@ bool PathParser::load() {
     const std::string full = files->fullPathForFilename(kShapeFile);
     auto text = full.empty() ? std::nullopt : files->readFile(full);
     if (!text) {
-        engine::logOnce(std::string("shape file ") + kShapeFile + " not found");
+        // Name where it was looked for, so a miss under one resource folder does not hide another's.
+        engine::logOnce(std::string("shape file ") + kShapeFile + " not found under " + files->getResourceRoot());
         return false;
     }
     rapidjson::Document doc;
