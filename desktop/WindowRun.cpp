@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include "desktop/InputRecorder.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/render/SdlBackend.h"
 
 namespace desktop {
@@ -32,6 +34,8 @@ public:
 
     // False when the window was closed.
     bool poll(std::vector<Pending>& out);
+    // True once after the window was uncovered or resized: its picture must be drawn again.
+    bool takeRedraw() { return std::exchange(redraw_, false); }
 
 private:
     void add(std::vector<Pending>& out, InputEvent::Kind kind, int finger, float x = 0, float y = 0, float force = 0,
@@ -52,6 +56,7 @@ private:
     int width_, height_; // the game's size in pixels
     bool mouseDown_ = false;
     bool background_ = false;
+    bool redraw_ = false;
     std::map<SDL_FingerID, int> fingers_;
 };
 
@@ -103,6 +108,8 @@ bool WindowInput::poll(std::vector<Pending>& out) {
             case SDL_WINDOWEVENT_FOCUS_LOST: toBackground(out); break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_FOCUS_GAINED: toForeground(out); break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
             default: break;
             }
             break;
@@ -198,17 +205,18 @@ int runWindow(const Options& options) {
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
     InputRecorder recorder;
-    if (!options.recordFile.empty() && !recorder.open(options.recordFile, options.width, options.height))
+    if (!options.recordFile.empty() &&
+        !recorder.open(options, options.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options.dataDir))
         std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded\n", options.recordFile.c_str());
 
     Host host(options);
     int status = 0;
+    unsigned long frame = 0; // counted in the background too, as a headless run counts
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
         WindowInput input(window, options.width, options.height);
         std::vector<Pending> pending;
-        unsigned long frame = 0; // counted in the background too, as a headless run counts
         double banked = 0;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -232,16 +240,25 @@ int runWindow(const Options& options) {
                 if (director->isAnimating())
                     director->mainLoop(s == steps - 1);
             }
-            if (!director->isAnimating())
-                SDL_WaitEventTimeout(nullptr, 10); // nothing to draw: do not spin
-            else if (steps == 0)
+            bool redraw = input.takeRedraw();
+            if (!director->isAnimating()) {
+                // The clock stands still in the background, but a window still on the screen
+                // shows the game as it stopped, also after a resize.
+                if (redraw) {
+                    director->visitScene();
+                    backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+                    backend->present();
+                }
+                SDL_WaitEventTimeout(nullptr, 10); // nothing to step: do not spin
+            } else if (steps == 0) {
                 SDL_Delay(1);
+            }
         }
     }
 
     // Closing the window saves everything: the store is flushed before the process goes.
     host.shutdown();
-    recorder.close();
+    recorder.finish(frame);
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

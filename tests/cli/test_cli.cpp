@@ -332,40 +332,80 @@ TEST_F(CliTest, CorruptSettingsAreSetAsideAndTheGameStarts) {
     EXPECT_TRUE(doc.IsObject()); // a fresh, readable store
 }
 
-TEST_F(CliTest, WindowClosesCleanlyWithEverythingSaved) {
-    fs::path data = dir / "data", record = dir / "play.txt";
+// Starts a window run on SDL's stand-in drivers (a window and a sound device that show and
+// play nothing), waits until its first frames have written the settings, then closes it as
+// the player would (SDL turns the interrupt into the same quit event as the close button).
+// Returns the exit status, or -1 when the run ended by itself.
+int runWindowAndClose(const fs::path& data, const std::vector<std::string>& args) {
     pid_t pid = fork();
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        // SDL's stand-in drivers: a window and a sound device that show and play nothing.
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(VELLORA_BIN, VELLORA_BIN, "--size", "640x360", "--data-dir", data.c_str(), "--record", record.c_str(),
-              static_cast<char*>(nullptr));
+        std::vector<std::string> all = {VELLORA_BIN, "--data-dir", data.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(VELLORA_BIN, argv.data());
         _exit(127);
     }
-    // The first frames write the session count; then the player closes the window (SDL
-    // turns the interrupt into the same quit event as the close button).
     int status = 0;
-    bool exited = false;
     for (int i = 0; i < 1000 && !fs::exists(data / "settings.json"); ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            break;
-        }
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1;
         usleep(10000);
     }
-    ASSERT_FALSE(exited) << "the window run ended by itself, status " << status;
+    usleep(100000); // a few frames more, so the play has a length
     kill(pid, SIGINT);
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CliTest, WindowClosesCleanlyWithEverythingSaved) {
+    fs::path data = dir / "data", record = dir / "play.txt";
+    ASSERT_EQ(runWindowAndClose(data, {"--size", "640x360", "--record", record.string()}), 0);
     rapidjson::Document doc;
     doc.Parse(readAll(data / "settings.json").c_str());
     EXPECT_TRUE(doc.IsObject());
     EXPECT_EQ(readAll(record).rfind("# Vellora input", 0), 0u);
+}
+
+// A recording names everything its replay needs: the flags that shaped the run and the
+// frames it ran. Replayed with exactly that command, the run ends where the window's did.
+TEST_F(CliTest, WindowRecordingSaysHowToReplayIt) {
+    fs::path record = dir / "play.txt";
+    ASSERT_EQ(runWindowAndClose(dir / "data", {"--size", "640x360", "--seed", "7", "--level", "1", "--pref",
+                                               "SoundStatus=2", "--record", record.string()}),
+              0);
+    std::string text = readAll(record);
+    const std::string marker = ": vellora ";
+    auto lastLine = text.rfind("\n# The play ran ", text.size() - 2);
+    ASSERT_NE(lastLine, std::string::npos) << text;
+    std::string command = text.substr(text.find(marker, lastLine) + marker.size());
+    std::vector<std::string> args;
+    std::istringstream words(command);
+    for (std::string w; words >> w;)
+        args.push_back(w);
+    for (const char* flag : {"--headless", "640x360", "--seed 7", "--level 1", "--pref SoundStatus=2", "--frames"})
+        EXPECT_NE(command.find(flag), std::string::npos) << flag << " in: " << command;
+    ASSERT_GE(args.size(), 2u);
+    ASSERT_EQ(args[args.size() - 2], "--frames");
+    unsigned long frames = std::stoul(args.back());
+    EXPECT_GT(frames, 0u);
+
+    args.insert(args.end(), {"--data-dir", (dir / "replay-data").string(), "--dump", (dir / "d.json").string()});
+    RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_EQ(doc["frame"].GetUint64(), frames);
+    ASSERT_TRUE(doc["game"].HasMember("levelIndex"));
+    EXPECT_EQ(doc["game"]["levelIndex"].GetInt(), 1);
 }
 
 } // namespace
