@@ -138,6 +138,8 @@ void GameDirector::loadMenu() {
     auto* d = engine::Director::getInstance();
     auto scene = MainMenu::createScene();
     menuLayer_ = dynamic_cast<VellLayer*>(scene->getChildByTag(1));
+    // The game scene goes with the scene the menu replaces; a level built now has no scene to report to.
+    gameScene_ = nullptr;
     const bool first = d->getRunningScene() == nullptr;
     presentScene(scene);
     if (menuLayer_) menuLayer_->fadeIn(first ? 2.5f : 2.0f, 0.0f, nullptr, false);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/core/TextureCache.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/VellLayer.h"
 #include "game/gameplay/Level.h"
@@ -130,6 +131,11 @@ TEST_F(FrameDirector, NextLevelAfterTheLastOpensTheMenu) {
     EXPECT_EQ(screen(), "MainMenu");
     EXPECT_NE(director->getMenuLayer(), nullptr);
     EXPECT_EQ(director->getLevelIndex(), 67);
+    // The game scene is gone with its scene: neither the director nor a new level may point at it.
+    EXPECT_EQ(director->getGameScene(), nullptr);
+    engine::Ref<game::Level> level = director->getLevelById(0);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->getLevelDelegate(), nullptr);
 }
 
 TEST_F(FrameDirector, MenuUncoversSlowerAsTheFirstScene) {
@@ -231,6 +237,18 @@ TEST_F(FrameDirector, SoundsArePreloadedMusicFirst) {
     engine::CallLog::instance().clear();
     GameDirector::getInstance()->playSound("hit_0_3.mp3");
     EXPECT_EQ(audible(), std::vector<std::string>{"playEffect hit_0_3.mp3 false 1 0 1"});
+}
+
+TEST_F(FrameDirector, StartUpPicturesAreInTheCache) {
+    GameDirector::getInstance()->preloadAssets();
+    auto* cache = engine::Director::getInstance()->getTextureCache();
+    for (const char* file : {"circle_big.png", "circle_gradiented.png", "glow.png", "last_planet.png",
+                             "mountains_mask.png", "MainMenu/logo.png", "MainMenu/opacity.png"}) {
+        engine::Texture* texture = cache->getTextureForKey(file);
+        ASSERT_NE(texture, nullptr) << file;
+        EXPECT_FALSE(texture->isPlaceholder()) << file;
+    }
+    frames(2); // the call-backs are delivered and do nothing
 }
 
 TEST_F(FrameDirector, GamesServiceConnectionIsRemembered) {
