@@ -1,6 +1,7 @@
 #include "engine/core/Director.h"
 
 #include "engine/base/Log.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/TextureCache.h"
 #include "engine/scene/Scene.h"
 
@@ -96,6 +97,8 @@ void Director::mainLoop(bool draw) {
     std::vector<std::function<void()>> hooks = endHooks_;
     for (auto& h : hooks)
         if (h) h();
+    // The frame that set a value ends with it on disk, whichever host runs the frames.
+    KeyValueStore::getInstance()->flush();
     ++frames_;
     retiring_.clear();
 }

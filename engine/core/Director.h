@@ -75,7 +75,7 @@ public:
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
 
-    // Runs at the end of every frame (the settings store's flush, hosts' hooks).
+    // Runs at the end of every frame (hosts' hooks), before the settings store's flush.
     void addEndOfFrameHook(std::function<void()> fn) { endHooks_.push_back(std::move(fn)); }
 
     // Visit the running scene into the renderer without drawing (tests, dumps).

@@ -356,4 +356,80 @@ TEST(Eases, EndsAndMiddles) {
     EXPECT_GT(ease::backOut(0.7f), 1.0f);
 }
 
+TEST_F(ActionsTest, EaseActionsFollowPennerAtEveryQuarter) {
+    // Reference values from Penner's equations (b = 0, c = 1, d = 1; elastic amplitude 1,
+    // back overshoot 1.70158), taken through the action wrappers so that each ease gets its
+    // own rate or period.
+    using Make = Ref<ActionInterval> (*)(ActionInterval*);
+    struct Case { const char* name; Make make; float at[5]; };
+    const Case cases[] = {
+        {"in 2", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseIn::create(a, 2); },
+         {0, 0.0625f, 0.25f, 0.5625f, 1}},
+        {"in 3", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseIn::create(a, 3); },
+         {0, 0.015625f, 0.125f, 0.421875f, 1}},
+        {"out 2", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseOut::create(a, 2); },
+         {0, 0.5f, 0.7071068f, 0.8660254f, 1}},
+        {"out 3", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseOut::create(a, 3); },
+         {0, 0.6299605f, 0.7937005f, 0.9085603f, 1}},
+        {"in-out 2", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseInOut::create(a, 2); },
+         {0, 0.125f, 0.5f, 0.875f, 1}},
+        {"in-out 3", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseInOut::create(a, 3); },
+         {0, 0.0625f, 0.5f, 0.9375f, 1}},
+        {"sine in", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseSineIn::create(a); },
+         {0, 0.0761205f, 0.2928932f, 0.6173166f, 1}},
+        {"sine out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseSineOut::create(a); },
+         {0, 0.3826834f, 0.7071068f, 0.9238795f, 1}},
+        {"sine in-out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseSineInOut::create(a); },
+         {0, 0.1464466f, 0.5f, 0.8535534f, 1}},
+        {"quad in", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseQuadraticActionIn::create(a); },
+         {0, 0.0625f, 0.25f, 0.5625f, 1}},
+        {"quad out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseQuadraticActionOut::create(a); },
+         {0, 0.4375f, 0.75f, 0.9375f, 1}},
+        {"quad in-out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseQuadraticActionInOut::create(a); },
+         {0, 0.125f, 0.5f, 0.875f, 1}},
+        {"elastic in 0.3", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticIn::create(a, 0.3f); },
+         {0, -0.0055243f, -0.015625f, 0.0883883f, 1}},
+        {"elastic in 0.45", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticIn::create(a, 0.45f); },
+         {0, -0.0027621f, 0.0239389f, -0.1661158f, 1}},
+        {"elastic out 0.3", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticOut::create(a, 0.3f); },
+         {0, 0.9116117f, 1.015625f, 1.0055243f, 1}},
+        {"elastic out 0.45", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticOut::create(a, 0.45f); },
+         {0, 1.1661158f, 0.9760611f, 1.0027621f, 1}},
+        {"elastic in-out 0.3",
+         [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticInOut::create(a, 0.3f); },
+         {0, -0.0078125f, 0.5f, 1.0078125f, 1}},
+        {"elastic in-out 0.45",
+         [](ActionInterval* a) -> Ref<ActionInterval> { return EaseElasticInOut::create(a, 0.45f); },
+         {0, 0.0119694f, 0.5f, 0.9880306f, 1}},
+        {"back in", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseBackIn::create(a); },
+         {0, -0.0641366f, -0.0876975f, 0.1825903f, 1}},
+        {"back out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseBackOut::create(a); },
+         {0, 0.8174097f, 1.0876975f, 1.0641366f, 1}},
+        {"back in-out", [](ActionInterval* a) -> Ref<ActionInterval> { return EaseBackInOut::create(a); },
+         {0, -0.0996818f, 0.5f, 1.0996818f, 1}},
+    };
+    for (const Case& c : cases) {
+        float seen = -100;
+        Ref<ActionInterval> eased = c.make(ActionTween::create(1.0f, [&seen](float t) { seen = t; }));
+        ASSERT_TRUE(eased) << c.name;
+        eased->startWithTarget(node);
+        for (int q = 0; q <= 4; ++q) {
+            eased->update(0.25f * static_cast<float>(q));
+            EXPECT_NEAR(seen, c.at[q], 2e-5) << c.name << " at " << 0.25 * q;
+        }
+        eased->stop();
+    }
+}
+
+TEST_F(ActionsTest, EasedActionsEndExactlyOnTheirLastValue) {
+    // Eases that overshoot (elastic, back) must still leave the node where the action ends.
+    node->runAction(EaseElasticOut::create(RotateTo::create(0.5f, 90), 0.8f));
+    node->runAction(EaseBackOut::create(MoveTo::create(0.5f, Vec2(40, 0))));
+    node->runAction(EaseElasticIn::create(ScaleTo::create(0.5f, 3), 3.0f));
+    EXPECT_EQ(frameActionsEnd(), 30u);
+    EXPECT_FLOAT_EQ(node->getRotation(), 90);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 40);
+    EXPECT_FLOAT_EQ(node->getScaleX(), 3);
+}
+
 } // namespace

@@ -1,7 +1,11 @@
 // Running and replacing scenes, the frame, resets; the shared random engine and the log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "engine/actions/ActionInstant.h"
@@ -9,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/scene/Scene.h"
 
 using namespace engine;
@@ -113,6 +118,34 @@ TEST_F(DirectorTest, FramesHooksAndSettings) {
     EXPECT_FALSE(d()->hasEnded());
     d()->end();
     EXPECT_TRUE(d()->hasEnded());
+}
+
+TEST_F(DirectorTest, ASettingWrittenInAFrameIsOnDiskWhenTheFrameEnds) {
+    // No host hook here: the frame itself must save what it changed.
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vellora-frame-store-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    KeyValueStore* store = KeyValueStore::getInstance();
+    store->clearForTests();
+    ASSERT_TRUE(store->open(dir.string()));
+    auto scene = Scene::create();
+    d()->runWithScene(scene);
+    scene->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([store] {
+                                          store->setStringForKey("level", "7");
+                                      })));
+    auto onDisk = [&] {
+        std::ifstream in(dir / "settings.json", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (int i = 0; i < 29; ++i) d()->mainLoop(false);
+    EXPECT_EQ(onDisk().find("level"), std::string::npos);
+    d()->mainLoop(false);
+    EXPECT_NE(onDisk().find("\"level\": \"7\""), std::string::npos) << onDisk();
+    EXPECT_FALSE(store->isDirty());
+    store->clearForTests();
+    fs::remove_all(dir);
 }
 
 TEST_F(DirectorTest, ResetDropsEverything) {
