@@ -49,6 +49,7 @@ private:
         out.push_back({e, finger});
     }
     int fingerFor(SDL_FingerID id, bool create);
+    bool insidePicture(float x, float y) const; // in game pixels
     void toBackground(std::vector<Pending>& out);
     void toForeground(std::vector<Pending>& out);
 
@@ -59,6 +60,10 @@ private:
     bool redraw_ = false;
     std::map<SDL_FingerID, int> fingers_;
 };
+
+bool WindowInput::insidePicture(float x, float y) const {
+    return x >= 0 && y >= 0 && x < static_cast<float>(width_) && y < static_cast<float>(height_);
+}
 
 int WindowInput::fingerFor(SDL_FingerID id, bool create) {
     if (auto it = fingers_.find(id); it != fingers_.end())
@@ -116,7 +121,9 @@ bool WindowInput::poll(std::vector<Pending>& out) {
         case SDL_MOUSEBUTTONDOWN:
             // With a logical size set, SDL hands mouse positions in game pixels already.
             // The mouse is finger 0 unless a touch-screen finger holds that id.
+            // A press on the black bars is no touch: a phone's screen has no such place.
             if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID && !mouseDown_ &&
+                insidePicture(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)) &&
                 std::none_of(fingers_.begin(), fingers_.end(), [](const auto& f) { return f.second == 0; })) {
                 mouseDown_ = true;
                 add(out, Kind::Down, 0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
@@ -135,6 +142,9 @@ bool WindowInput::poll(std::vector<Pending>& out) {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
+            if (ev.type == SDL_FINGERDOWN && !insidePicture(ev.tfinger.x * static_cast<float>(width_),
+                                                            ev.tfinger.y * static_cast<float>(height_)))
+                break; // on the black bars
             int finger = fingerFor(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
             if (finger < 0)
                 break;
