@@ -122,6 +122,30 @@ TEST_F(GameSceneTest, ClosingTheRatingRunsTheCompletionAgainAndOpensTheNextLevel
     EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 34);
 }
 
+TEST_F(GameSceneTest, StrikingTheRatingTargetOpensOnlyTheNextLevel) {
+    open(33, 33);
+    scene_->didHitAllTargets(level_);
+    frames(180);
+    game::RateLayer* rate = scene_->peekRateLayer();
+    ASSERT_NE(rate, nullptr);
+    frames(40);
+    rate->hitAim(rate->getTarget());
+    // Success and then close each hand back, so the completion flow runs twice more; the two
+    // covers must still lead to one next level, not skip one.
+    const int more = framesUntilNewScene(300);
+    ASSERT_GT(more, 0);
+    EXPECT_EQ(countEvents("YES_RATE_LAYER"), 1);
+    EXPECT_EQ(countEvents("LEVEL_COMPLETED"), 3);
+    EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 34);
+    game::GameScene* next = GameDirector::getInstance()->getGameScene();
+    frames(240);
+    EXPECT_EQ(GameDirector::getInstance()->getGameScene(), next);
+    EXPECT_EQ(GameDirector::getInstance()->getLevelIndex(), 34);
+    EXPECT_EQ(prefs()->getIntegerForKey("completed", 0), 34);
+    EXPECT_EQ(prefs()->getIntegerForKey("selected", 0), 34);
+    EXPECT_TRUE(touchOn());
+}
+
 TEST_F(GameSceneTest, AchievementStepsAtTheChapterEdges) {
     open(0, 0);
     struct Case { int completed; std::vector<GamesCall> sent; };

@@ -1,6 +1,7 @@
 // Buttons: the hit test with its touch-area scale, what a release fires, the press feedback,
 // the auto-repeat's rhythm and the sound button's cycle of states.
 #include "engine/actions/ActionInterval.h"
+#include "engine/scene/ClippingNode.h"
 #include "engine/scene/Layer.h"
 #include "game/toolkit/LumButton.h"
 #include "play_fixture.h"
@@ -269,6 +270,38 @@ TEST_F(SoundButtonTest, WavesShowTheStoredState) {
         EXPECT_EQ(b->getSmallWave()->getColor(), c.smallColor) << c.state;
         EXPECT_EQ(b->getLargeWave()->getColor(), c.largeColor) << c.state;
     }
+}
+
+TEST_F(SoundButtonTest, WavesSitOverTheirMasksAndPulseOutOfStep) {
+    LumButton* b = makeSound();
+    engine::Sprite* speaker = b->getContentSprite();
+    const Size s = speaker->getContentSize();
+    struct Case { int clipTag; float x; engine::Sprite* wave; };
+    const Case cases[] = {
+        {LumButton::kSmallClipTag, 1.5f, b->getSmallWave()},
+        {LumButton::kLargeClipTag, 1.85f, b->getLargeWave()},
+    };
+    for (const Case& c : cases) {
+        auto* clip = dynamic_cast<engine::ClippingNode*>(speaker->getChildByTag(c.clipTag));
+        ASSERT_NE(clip, nullptr) << c.clipTag;
+        EXPECT_FLOAT_EQ(clip->getPositionX(), c.x * s.width) << c.clipTag;
+        EXPECT_FLOAT_EQ(clip->getPositionY(), 0.5f * s.height) << c.clipTag;
+        EXPECT_FLOAT_EQ(clip->getAlphaThreshold(), 0.05f);
+        ASSERT_NE(clip->getStencil(), nullptr);
+        EXPECT_FLOAT_EQ(clip->getStencil()->getPositionX(), clip->getContentSize().width / 2);
+        // At rest the wave covers the clip exactly; it turns about a point 1.5 widths to its left.
+        const Size w = c.wave->getContentSize();
+        EXPECT_EQ(clip->getContentSize(), w);
+        EXPECT_FLOAT_EQ(c.wave->getAnchorPoint().x, -1.5f);
+        EXPECT_NEAR(c.wave->getPositionX() - c.wave->getAnchorPoint().x * w.width, 0, 1e-3) << c.clipTag;
+        EXPECT_NEAR(c.wave->getPositionY() - c.wave->getAnchorPoint().y * w.height, 0, 1e-3) << c.clipTag;
+    }
+    // The large wave's pulse starts half a second after the small one's.
+    frames(28);
+    EXPECT_LT(b->getSmallWave()->getOpacity(), 230);
+    EXPECT_EQ(b->getLargeWave()->getOpacity(), 255);
+    frames(60);
+    EXPECT_LT(b->getLargeWave()->getOpacity(), 230);
 }
 
 TEST_F(SoundButtonTest, AnimatedChangeEndsAtTheStateAndAQuickSecondPressStopsTheFirst) {
