@@ -120,6 +120,21 @@ TEST_F(DirectorTest, FramesHooksAndSettings) {
     EXPECT_TRUE(d()->hasEnded());
 }
 
+TEST_F(DirectorTest, EachFrameStepsByTheFrameInterval) {
+    struct Case { double interval; float timeScale; unsigned long endFrame; };
+    const Case cases[] = {{1.0 / 60, 1, 60}, {1.0 / 30, 1, 30}, {1.0 / 30, 0.5f, 60}, {1.0 / 120, 1, 120}};
+    for (const Case& c : cases) {
+        SetUp();
+        d()->setAnimationInterval(c.interval);
+        d()->getScheduler()->setTimeScale(c.timeScale);
+        auto scene = Scene::create();
+        d()->runWithScene(scene);
+        scene->runAction(MoveBy::create(1.0f, Vec2(1, 0)));
+        while (scene->getNumberOfRunningActions() > 0 && d()->getTotalFrames() < 500) d()->mainLoop(false);
+        EXPECT_EQ(d()->getTotalFrames(), c.endFrame) << "interval " << c.interval << " scale " << c.timeScale;
+    }
+}
+
 TEST_F(DirectorTest, ASettingWrittenInAFrameIsOnDiskWhenTheFrameEnds) {
     // No host hook here: the frame itself must save what it changed.
     namespace fs = std::filesystem;

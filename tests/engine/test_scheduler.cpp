@@ -52,19 +52,24 @@ protected:
 };
 
 TEST_F(SchedulerTest, TimeScaleStretchesActionsAndUpdates) {
-    struct Case { float scale; unsigned long endFrame; };
-    const Case cases[] = {{1.0f, 60}, {0.5f, 120}, {0.25f, 240}, {2.0f, 30}};
+    // timerFrame: the first call of a 0.25 s timer, which the time scale stretches too.
+    struct Case { float scale; unsigned long endFrame; unsigned long timerFrame; };
+    const Case cases[] = {{1.0f, 60, 15}, {0.5f, 120, 30}, {0.25f, 240, 60}, {2.0f, 30, 8}};
     for (const Case& c : cases) {
         SetUp();
         scheduler()->setTimeScale(c.scale);
         node->scheduleUpdate();
         node->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
+        unsigned long timerAt = 0;
+        node->schedule([&](float) { timerAt = timerAt ? timerAt : Director::getInstance()->getTotalFrames() + 1; },
+                       0.25f, "timer");
         unsigned long end = 0;
         for (int i = 0; i < 500 && !end; ++i) {
             frames(1);
             if (node->getNumberOfRunningActions() == 0) end = Director::getInstance()->getTotalFrames();
         }
         EXPECT_EQ(end, c.endFrame) << "scale " << c.scale;
+        EXPECT_EQ(timerAt, c.timerFrame) << "scale " << c.scale;
         ASSERT_FALSE(node->dts.empty());
         EXPECT_FLOAT_EQ(node->dts[0], c.scale / 60.0f) << "scale " << c.scale;
     }
