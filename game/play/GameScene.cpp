@@ -134,6 +134,7 @@ void GameScene::onPauseShow(bool shown, bool animated) {
 }
 
 void GameScene::backToMenu() {
+    leavingForMenu_ = true;
     setTouch(false);
     fadeOut(1.0f, 0.5f,
             [] {
@@ -174,6 +175,11 @@ void GameScene::didHitAllTargets(Level* level) {
     director->unlockNextLevel();
     logEvent("LEVEL", "LEVEL_COMPLETED", std::to_string(n));
     setAchievementByLevel();
+    if (leavingForMenu_) {
+        // The level is won and saved, but the player asked for the menu: its fade goes on.
+        level->setLevelDelegate(nullptr);
+        return;
+    }
 
     auto prefs = QxUserDefault::getInstance();
     const bool offer = director->getLevelIndex() >= kRateOfferIndex && !prefs->getBoolForKey("rateshowed", false);
@@ -228,6 +234,7 @@ void GameScene::playerSwingOutsideScene(Level* level, Player* player) {
     (void)player;
     if (level) level->setLevelDelegate(nullptr);
     logEvent("LEVEL", "LEVEL_FAILED", levelNumber());
+    if (leavingForMenu_) return; // no restart: the menu's fade goes on
     setTouch(false);
     fadeOut(0.5f, 0.5f,
             [] {

@@ -75,6 +75,9 @@ private:
     engine::Ref<PauseLayer> pause_;
     engine::Ref<RateLayer> rateLayer_;
     LumButton* pauseButton_ = nullptr; // a child of the scene
+    // Set once the player chose the menu: an outcome of a shot still in flight then keeps
+    // its bookkeeping but no longer takes the game elsewhere.
+    bool leavingForMenu_ = false;
 };
 
 } // namespace game

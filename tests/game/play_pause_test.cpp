@@ -106,6 +106,25 @@ TEST_F(PauseTest, MenuButtonGoesBackToTheMenu) {
     EXPECT_NE(GameDirector::getInstance()->getMenuLayer(), nullptr);
 }
 
+TEST_F(PauseTest, AShotLandingWhileTheMenuFadesKeepsItsOutcomeButNotItsSceneChange) {
+    struct Case { bool won; };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SetUp();
+        open(5, 5);
+        openBar();
+        tap(Vec2(640, barY()));
+        frames(30); // the cover is fading in towards the menu
+        if (c.won) scene_->didHitAllTargets(level_.get());
+        else scene_->playerSwingOutsideScene(level_.get(), nullptr);
+        frames(120);
+        EXPECT_NE(GameDirector::getInstance()->getMenuLayer(), nullptr) << c.won;
+        EXPECT_EQ(GameDirector::getInstance()->getLevelCompleted(), c.won ? 6 : 5);
+        EXPECT_EQ(events_.back(), (Event{"BUTTON_PRESS", "MENU_BUTTON_PRESS", "FROM_6_LEVEL"}));
+        EXPECT_TRUE(events()->isTouchEnabled());
+        TearDown();
+    }
+}
+
 TEST_F(PauseTest, RateButtonOfflineFlashesTheMessageOnce) {
     open(5, 6);
     game::PauseLayer* pause = openBar();
