@@ -85,19 +85,24 @@ bool Settings::init() {
     addChild(close);
     closeButton_ = closeRaw;
 
-    // The row's pictures are square, so each is as wide as it is high: bw = 0.1 H.
-    const float bw = 0.1f * H;
-    rateButton_ = addRowButton("Settings/RateButton.png", W / 2 - 4 * bw, [this] { onRate(); });
-    facebookButton_ = addRowButton("Settings/FacebookButton.png", W / 2 - 2 * bw,
-                                   [] { engine::openURL(PlatformManager::facebookPageURL()); });
+    rateButton_ = addRowButton("Settings/RateButton.png", [this] { onRate(); });
+    facebookButton_ =
+        addRowButton("Settings/FacebookButton.png", [] { engine::openURL(PlatformManager::facebookPageURL()); });
     twitterButton_ =
-        addRowButton("Settings/TwitterButton.png", W / 2, [] { engine::openURL(PlatformManager::twitterPageURL()); });
-    leaderboardsButton_ =
-        addRowButton("Settings/leaderboards_button.png", W / 2 + 2 * bw, [this] { onLeaderboards(); });
+        addRowButton("Settings/TwitterButton.png", [] { engine::openURL(PlatformManager::twitterPageURL()); });
+    leaderboardsButton_ = addRowButton("Settings/leaderboards_button.png", [this] { onLeaderboards(); });
+
+    // The row is spaced by the width its pictures take once scaled to their height.
+    const engine::Sprite* picture = rateButton_->getContentSprite();
+    const float bw = picture->getContentSize().width * picture->getScaleX();
+    rateButton_->setPosition(W / 2 - 4 * bw, H / 2);
+    facebookButton_->setPosition(W / 2 - 2 * bw, H / 2);
+    twitterButton_->setPosition(W / 2, H / 2);
+    leaderboardsButton_->setPosition(W / 2 + 2 * bw, H / 2);
     return true;
 }
 
-QxButton* Settings::addRowButton(const char* picture, float x, std::function<void()> action) {
+QxButton* Settings::addRowButton(const char* picture, std::function<void()> action) {
     const engine::Size size = getContentSize();
     auto button = QxButton::createWithSize({0.1f * size.width, 0.1f * size.width});
     button->setOpacity(0);
@@ -108,7 +113,6 @@ QxButton* Settings::addRowButton(const char* picture, float x, std::function<voi
     if (pictureHeight > 0) button->setContentScale(0.1f * size.height / pictureHeight);
     button->setTouchAreaScale(1.2f);
     button->pressType = BUTTON_PRESS_TYPE::OPACITY;
-    button->setPosition(x, size.height / 2);
     button->setActive(false);
     content->setOpacity(0);
     QxButton* raw = button.get();

@@ -52,7 +52,8 @@ protected:
     bool init() override;
 
 private:
-    QxButton* addRowButton(const char* picture, float x, std::function<void()> action);
+    // A row button at the origin; the caller places the row once it knows the pictures' width.
+    QxButton* addRowButton(const char* picture, std::function<void()> action);
     void onRate();
     void onLeaderboards();
     void showLeaderboards();

@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
+#include "game/frame/SpaceDirector.h"
 #include "game/menus/LeaderboardsPanel.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/SeasonPage.h"
@@ -182,6 +183,130 @@ TEST_F(MainMenuTest, LeaderboardsCardShowsWhatTheLocalServiceKeeps) {
                                                            "Chapter 2   33%", "Chapter 3   0%"}));
     // Later tests start from an empty service.
     services::GamesService::install(services::makeLocalGamesService(""));
+}
+
+// Where the menu puts things on screens of both shapes, P being the season window's side.
+class MenuLayoutTest : public MainMenuTest {
+protected:
+    MainMenu* openOn(engine::Size screen, int completed, int selected) {
+        engine::Director::resetInstance();
+        engine::Director::getInstance()->setFrameSize(screen);
+        engine::Director::getInstance()->setContentScaleFactor(0.75f);
+        game::SpaceDirector::resetInstance();
+        return open(completed, selected);
+    }
+    static void expectAt(engine::Node* n, float x, float y) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_NEAR(n->getPositionX(), x, 0.01f);
+        EXPECT_NEAR(n->getPositionY(), y, 0.01f);
+    }
+};
+
+TEST_F(MenuLayoutTest, WindowLogoAndButtonsSitWhereTheWindowIs) {
+    for (const engine::Size screen : {engine::Size{1280, 720}, engine::Size{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+        MainMenu* menu = openOn(screen, 20, 20);
+        const float W = screen.width, H = screen.height, P = 0.42f * H;
+        SeasonsPagesController* pages = menu->getSeasonsPages();
+        EXPECT_NEAR(pages->getContentSize().width, P, 0.01f);
+        expectAt(pages, P / 2, P / 2);
+        engine::Node* window = pages->getParent();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->getParent(), menu);
+        expectAt(window, W / 2, H / 2);
+        EXPECT_NEAR(window->getContentSize().width, P, 0.01f);
+
+        expectAt(menu->getLogo(), W / 2, 0.8f * H);
+        EXPECT_NEAR(menu->getLogo()->getBoundingBox().size.width, 0.35f * W, 0.01f);
+        EXPECT_EQ(menu->getLogo()->getColor(), engine::Color3B(211, 191, 160));
+
+        expectAt(menu->getSettingsButton(), W / 2 - P / 2, 0.2f * H);
+        expectAt(menu->getPlayButton(), W / 2, 0.2f * H);
+        expectAt(menu->getSoundButton(), W / 2 + P / 2, 0.2f * H);
+        EXPECT_EQ(menu->getPlayButton()->getAnchorPoint(), Vec2(0.48f, 0.5f));
+        struct Picture {
+            game::QxButton* button;
+            float heightShare;
+        };
+        for (const Picture p : {Picture{menu->getSettingsButton(), 0.045f}, Picture{menu->getPlayButton(), 0.065f},
+                                Picture{menu->getSoundButton(), 0.045f}}) {
+            engine::Sprite* content = p.button->getContentSprite();
+            EXPECT_NEAR(content->getContentSize().height * content->getScaleY(), p.heightShare * H, 0.01f);
+            EXPECT_EQ(p.button->getOpacity(), 0);
+        }
+    }
+}
+
+TEST_F(MenuLayoutTest, ArrowsCloseInOnTheEdgePages) {
+    struct Case {
+        int selected;
+        float inset; // × P from the centre
+        int leftOpacity, rightOpacity;
+    };
+    for (const engine::Size screen : {engine::Size{1280, 720}, engine::Size{1024, 768}}) {
+        for (const Case c : {Case{5, 0.34f, 50, 255}, Case{20, 0.5f, 255, 255}, Case{60, 0.34f, 255, 50}}) {
+            SCOPED_TRACE(std::to_string(int(screen.width)) + " selected " + std::to_string(c.selected));
+            MainMenu* menu = openOn(screen, 67, c.selected);
+            const float W = screen.width, H = screen.height, P = 0.42f * H;
+            const float arm = 0.425f * 0.15f * W;
+            expectAt(menu->getLeftArrow(), W / 2 - c.inset * P - arm, H / 2);
+            expectAt(menu->getRightArrow(), W / 2 + c.inset * P + arm, H / 2);
+            EXPECT_EQ(menu->getLeftArrow()->getContentSprite()->getOpacity(), c.leftOpacity);
+            EXPECT_EQ(menu->getRightArrow()->getContentSprite()->getOpacity(), c.rightOpacity);
+        }
+    }
+}
+
+TEST_F(MenuLayoutTest, ArrowsGlideToTheNextPageWhileItSlides) {
+    MainMenu* menu = openOn({1280, 720}, 67, 5);
+    const float W = 1280, P = 0.42f * 720, arm = 0.425f * 0.15f * W;
+    game::LumButton* left = menu->getLeftArrow();
+    menu->didSelectArrow(menu->getRightArrow());
+    frames(12); // 0.2 s: halfway through the fade, a third of the way along
+    EXPECT_GT(left->getContentSprite()->getOpacity(), 50);
+    EXPECT_LT(left->getContentSprite()->getOpacity(), 255);
+    EXPECT_LT(left->getPositionX(), W / 2 - 0.34f * P - arm - 1);
+    EXPECT_GT(left->getPositionX(), W / 2 - 0.5f * P - arm + 1);
+    frames(28); // 0.67 s
+    EXPECT_EQ(left->getContentSprite()->getOpacity(), 255);
+    EXPECT_NEAR(left->getPositionX(), W / 2 - 0.5f * P - arm, 0.01f);
+    EXPECT_NEAR(menu->getRightArrow()->getPositionX(), W / 2 + 0.5f * P + arm, 0.01f);
+}
+
+TEST_F(MenuLayoutTest, SettingsPanelRowAndCloseButton) {
+    for (const engine::Size screen : {engine::Size{1280, 720}, engine::Size{1024, 768}}) {
+        SCOPED_TRACE(std::to_string(int(screen.width)) + "x" + std::to_string(int(screen.height)));
+        MainMenu* menu = openOn(screen, 10, 0);
+        menu->turnOnSettingsLayer();
+        game::Settings* panel = menu->getSettings();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getLocalZOrder(), MainMenu::kSettingsZ);
+        const float W = screen.width, H = screen.height;
+        // bw: the row picture's width once scaled to 0.1 H high.
+        engine::Sprite* rate = panel->getRateButton()->getContentSprite();
+        const float bw = rate->getContentSize().width * rate->getScaleX();
+        struct Row {
+            game::QxButton* button;
+            float x;
+        };
+        const Row row[] = {{panel->getRateButton(), W / 2 - 4 * bw},
+                           {panel->getFacebookButton(), W / 2 - 2 * bw},
+                           {panel->getTwitterButton(), W / 2},
+                           {panel->getLeaderboardsButton(), W / 2 + 2 * bw}};
+        for (const Row& r : row) {
+            expectAt(r.button, r.x, H / 2);
+            engine::Sprite* picture = r.button->getContentSprite();
+            EXPECT_NEAR(picture->getContentSize().height * picture->getScaleY(), 0.1f * H, 0.01f);
+            EXPECT_EQ(picture->getColor(), engine::Color3B(208, 193, 160));
+            EXPECT_NEAR(r.button->getContentSize().width, 0.1f * W, 0.01f);
+        }
+        game::QxButton* close = panel->getCloseButton();
+        expectAt(close, 0.94f * W, 0.9f * H);
+        EXPECT_FLOAT_EQ(close->getScaleX(), 0.8f);
+        EXPECT_NEAR(close->getContentSize().width, 0.2f * W, 0.01f);
+        EXPECT_EQ(close->getContentSprite()->getColor(), engine::Color3B(138, 129, 117));
+        menu->turnOffSettingsLayer();
+    }
 }
 
 } // namespace
