@@ -32,9 +32,12 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
         // a window counts them, so a recorded play replays frame for frame.
         if (director->isAnimating()) {
             director->mainLoop(shotDue);
-        } else if (shotDue) {
-            director->visitScene();
-            backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+        } else {
+            director->countIdleFrame();
+            if (shotDue) {
+                director->visitScene();
+                backend->draw(director->getRenderer(), engine::Color3B::BLACK);
+            }
         }
         framesRun = f + 1;
         for (const auto& s : options.screenshots) {

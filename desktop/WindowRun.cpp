@@ -249,6 +249,8 @@ int runWindow(const Options& options) {
                 pending.clear();
                 if (director->isAnimating())
                     director->mainLoop(s == steps - 1);
+                else
+                    director->countIdleFrame();
             }
             bool redraw = input.takeRedraw();
             if (!director->isAnimating()) {

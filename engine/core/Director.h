@@ -57,6 +57,9 @@ public:
     // One frame. draw: visit and render (headless runs that take no picture skip it).
     void mainLoop(bool draw);
     unsigned long getTotalFrames() const { return frames_; }
+    // A frame that passes while the loop is stopped (the game is in the background): it runs
+    // nothing but is counted, so the frames of service calls match the host's frames.
+    void countIdleFrame() { ++frames_; }
 
     Scheduler* getScheduler() { return &scheduler_; }
     ActionManager* getActionManager() { return &actions_; }

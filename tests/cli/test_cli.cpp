@@ -280,6 +280,35 @@ TEST_F(CliTest, DumpHoldsTheSceneTreeAndTheServiceCalls) {
     }
 }
 
+// The frame of the first "LEVEL_STARTED" event in a headless run's dump.
+long levelStartFrame(const fs::path& dump) {
+    rapidjson::Document doc;
+    doc.Parse(readAll(dump).c_str());
+    if (doc.HasParseError() || !doc.HasMember("events")) return -1;
+    for (const auto& e : doc["events"].GetArray()) {
+        const auto& args = e["args"];
+        if (std::string(e["call"].GetString()) == "logEvent" && args.Size() > 1 && args[1].IsString() &&
+            std::string(args[1].GetString()) == "LEVEL_STARTED")
+            return static_cast<long>(e["frame"].GetUint64());
+    }
+    return -1;
+}
+
+TEST_F(CliTest, ServiceCallsKeepTheRunsFrameNumbersAcrossABackgroundPause) {
+    fs::path script = dir / "bg.txt";
+    writeAll(script, "5 background\n15 foreground\n");
+    RunResult plain = runHeadless({"--frames", "400", "--dump", (dir / "plain.json").string()}, dir / "d0");
+    RunResult paused = runHeadless({"--frames", "400", "--input", script.string(), "--dump",
+                                    (dir / "paused.json").string()},
+                                   dir / "d1");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(paused.status, 0) << paused.err;
+    const long before = levelStartFrame(dir / "plain.json");
+    ASSERT_GT(before, 0);
+    // Ten frames in the background delay the start by ten frames of the run's own count.
+    EXPECT_EQ(levelStartFrame(dir / "paused.json"), before + 10);
+}
+
 TEST_F(CliTest, SameSeedAndInputGiveTheSameDump) {
     fs::path script = dir / "input.txt";
     writeAll(script, "200 down 640 360\n205 up 640 360\n320 down 300 500\n321 move 310 500 0.8 1\n330 up 310 500\n");
