@@ -81,7 +81,9 @@ bool Settings::init() {
                                                   engine::CallFunc::create([closeRaw] { closeRaw->setActive(true); }));
     activateClose->setTag(kActivationTag);
     close->runAction(activateClose);
-    close->setTouchDownCallback([this](QxButton* sender) { onCloseButtonPress(sender); });
+    close->setTouchDownCallback([this](QxButton* sender) {
+        if (!releasedWhileClosing(sender)) onCloseButtonPress(sender);
+    });
     addChild(close);
     closeButton_ = closeRaw;
 
@@ -120,7 +122,9 @@ QxButton* Settings::addRowButton(const char* picture, std::function<void()> acti
                                            engine::CallFunc::create([raw] { raw->setActive(true); }));
     appear->setTag(kActivationTag);
     content->runAction(appear);
-    button->setVoidTouchDownCallback(std::move(action));
+    button->setVoidTouchDownCallback([this, raw, action = std::move(action)] {
+        if (!releasedWhileClosing(raw)) action();
+    });
     addChild(button);
     return raw;
 }
@@ -157,6 +161,16 @@ void Settings::closeLeaderboards() {
     if (!leaderboards_) return;
     leaderboards_->close();
     leaderboards_ = nullptr;
+}
+
+bool Settings::releasedWhileClosing(QxButton* button) {
+    if (!closing_) return false;
+    // Pressed before the panel began to close: lifting the finger brought the picture back,
+    // so it fades out again, and the press does nothing while the panel goes.
+    engine::Sprite* picture = button->getContentSprite();
+    picture->stopAllActions();
+    picture->runAction(engine::FadeTo::create(0.8f, 0));
+    return true;
 }
 
 void Settings::onCloseButtonPress(QxButton*) {

@@ -54,6 +54,8 @@ protected:
 private:
     // A row button at the origin; the caller places the row once it knows the pictures' width.
     QxButton* addRowButton(const char* picture, std::function<void()> action);
+    // True (and the picture fades out again) for a press released after closing began.
+    bool releasedWhileClosing(QxButton* button);
     void onRate();
     void onLeaderboards();
     void showLeaderboards();

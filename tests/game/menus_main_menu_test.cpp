@@ -2,7 +2,9 @@
 // the settings panel's buttons while it closes.
 #include <vector>
 
+#include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
+#include "engine/core/Platform.h"
 #include "engine/scene/Scene.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
@@ -155,6 +157,35 @@ TEST_F(MainMenuTest, SettingsButtonsStayOffWhileThePanelCloses) {
     panel->onCloseButtonPress(nullptr);
     frames(62);
     EXPECT_EQ(menu->getSettings(), nullptr);
+}
+
+TEST_F(MainMenuTest, APressHeldIntoTheCloseDoesNothing) {
+    engine::setOpenURLEnabled(false);
+    MainMenu* menu = open(10, 0);
+    menu->turnOnSettingsLayer();
+    game::Settings* panel = menu->getSettings();
+    frames(125); // every button active
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    struct Case {
+        const char* name;
+        game::QxButton* button;
+    };
+    for (const Case c : {Case{"facebook", panel->getFacebookButton()}, Case{"close", panel->getCloseButton()}}) {
+        SCOPED_TRACE(c.name);
+        const Vec2 at = worldOf(c.button);
+        events->touchBegan(0, at, 0, 0);
+        // The back key closes the panel while the finger is still down.
+        panel->onCloseButtonPress(nullptr);
+        frames(6);
+        engine::CallLog::instance().clear();
+        events->touchEnded(0, at);
+        EXPECT_TRUE(engine::CallLog::instance().records().empty());
+        frames(50);
+        EXPECT_EQ(c.button->getContentSprite()->getOpacity(), 0);
+    }
+    frames(90);
+    EXPECT_EQ(menu->getSettings(), nullptr);
+    engine::setOpenURLEnabled(true);
 }
 
 TEST_F(MainMenuTest, SettingsButtonsComeAliveInTurn) {
