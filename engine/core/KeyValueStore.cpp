@@ -81,8 +81,15 @@ bool KeyValueStore::load() {
     text << in.rdbuf();
     std::string data = text.str();
 
+    // RapidJSON reads a zero byte as the end of the text and would drop what follows it,
+    // which the next save would then overwrite.
+    if (data.find('\0') != std::string::npos) {
+        setAside("is not valid JSON (it holds a zero byte)");
+        return false;
+    }
+    // Iterative: a deeply nested file would overflow the stack of the recursive parser.
     rapidjson::Document doc;
-    doc.Parse(data.c_str(), data.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
     if (doc.HasParseError()) {
         setAside(std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")");
         return false;

@@ -151,6 +151,10 @@ TEST_F(StoreTest, UnreadableFileIsSetAsideAndStoreStartsEmpty) {
         {"a number value", R"({"completed": 12})"},
         {"a nested value", R"({"completed": {"v": "12"}})"},
         {"garbage bytes", std::string("\x00\x01\x02", 3)},
+        // A zero byte ended the parser's reading early: the rest was dropped, then overwritten.
+        {"a zero byte after the object", std::string("{\"completed\": \"12\"}\0{\"stars\": \"3\"}", 34)},
+        // Deep enough to overflow the stack of a recursive parser.
+        {"nested a million deep", std::string(1000000, '[')},
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(what);
