@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <rapidjson/document.h>
@@ -84,12 +85,15 @@ private:
         std::ostringstream text;
         text << in.rdbuf();
         std::string data = text.str();
+        // Iterative: a deeply nested file would overflow the stack of the recursive parser.
+        // A zero byte would end RapidJSON's reading early and drop the rest of the file.
         rapidjson::Document doc;
-        doc.Parse(data.c_str(), data.size());
-        bool ok = in && !doc.HasParseError() && doc.IsObject();
+        doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
+        bool ok = in && data.find('\0') == std::string::npos && !doc.HasParseError() && doc.IsObject();
         std::map<std::string, long> scores;
         std::map<std::string, int> steps;
         auto readSection = [&](const char* name, auto& into) {
+            using Value = typename std::decay_t<decltype(into)>::mapped_type;
             auto m = doc.FindMember(name);
             if (m == doc.MemberEnd())
                 return;
@@ -98,12 +102,15 @@ private:
                 return;
             }
             for (auto it = m->value.MemberBegin(); it != m->value.MemberEnd(); ++it) {
-                if (!it->value.IsInt64()) {
+                // A number the kept type cannot hold would come back as another number.
+                const bool fits = it->value.IsInt64() && it->value.GetInt64() >= std::numeric_limits<Value>::min() &&
+                                  it->value.GetInt64() <= std::numeric_limits<Value>::max();
+                if (!fits) {
                     ok = false;
                     return;
                 }
-                into[it->name.GetString()] = static_cast<typename std::decay_t<decltype(into)>::mapped_type>(
-                    it->value.GetInt64());
+                into[std::string(it->name.GetString(), it->name.GetStringLength())] =
+                    static_cast<Value>(it->value.GetInt64());
             }
         };
         if (ok) {

@@ -140,8 +140,18 @@ TEST_F(ServicesTest, ScoresAndStepsKeepTheBestAndSurviveARestart) {
 
 TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
     fs::path file = dir / "games.json";
-    const std::vector<std::string> cases = {"{\"leaderboards\": {\"L\": 5", "[1]", R"({"leaderboards": {"L": "5"}})",
-                                            R"({"achievements": 3})"};
+    const std::vector<std::string> cases = {
+        "{\"leaderboards\": {\"L\": 5",
+        "[1]",
+        R"({"leaderboards": {"L": "5"}})",
+        R"({"achievements": 3})",
+        // Steps past an int came back as other steps (2^32 + 5 as 5).
+        R"({"achievements": {"A": 4294967301}})",
+        // A zero byte ended the parser's reading early and the rest of the file was dropped.
+        std::string("{\"leaderboards\": {}}\0{\"L\": 5}", 29),
+        // Deep enough to overflow the stack of a recursive parser.
+        std::string(1000000, '['),
+    };
     for (const auto& text : cases) {
         SCOPED_TRACE(text);
         for (const auto& e : fs::directory_iterator(dir))
@@ -155,6 +165,16 @@ TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
             aside += e.path().filename().string().rfind("games.json.corrupt-", 0) == 0;
         EXPECT_EQ(aside, 1);
     }
+}
+
+TEST_F(ServicesTest, NamesWithAZeroByteStayApart) {
+    fs::path file = dir / "games.json";
+    std::ofstream(file) << R"({"leaderboards": {"L\u0000x": 7, "L": 2}, "achievements": {"A\u0000": 3}})";
+    auto games = services::makeLocalGamesService(file.string());
+    EXPECT_EQ(games->bestScore(std::string("L\0x", 3)), 7);
+    EXPECT_EQ(games->bestScore("L"), 2);
+    EXPECT_EQ(games->achievementSteps(std::string("A\0", 2)), 3);
+    EXPECT_EQ(games->achievementSteps("A"), 0);
 }
 
 TEST_F(ServicesTest, CallLogNotesTheFrameAndCanBeSwitchedOff) {
