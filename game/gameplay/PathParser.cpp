@@ -1,5 +1,8 @@
 #include "game/gameplay/PathParser.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include <rapidjson/error/en.h>
 
 #include "engine/base/Log.h"
@@ -35,7 +38,8 @@ bool PathParser::load() {
         return false;
     }
     rapidjson::Document doc;
-    doc.Parse(text->c_str(), text->size());
+    // Iterative: a deeply nested file would overflow the stack of the recursive parser.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text->c_str(), text->size());
     if (doc.HasParseError() || !doc.IsObject()) {
         const std::string why = doc.HasParseError() ? rapidjson::GetParseError_En(doc.GetParseError())
                                                     : "not a JSON object";
@@ -66,8 +70,13 @@ engine::Ref<PathData> PathParser::read(const std::string& name, double sx, doubl
             engine::logOnce("shape \"" + name + "\": point " + std::to_string(i) + " is not two numbers");
             continue;
         }
-        data->points.emplace_back(static_cast<float>(p[0].GetDouble() * 0.01 * sx),
-                                  static_cast<float>(p[1].GetDouble() * 0.01 * sy));
+        const double x = p[0].GetDouble() * 0.01 * sx, y = p[1].GetDouble() * 0.01 * sy;
+        // A number past what a float holds would become an infinite position.
+        if (!(std::abs(x) <= FLT_MAX && std::abs(y) <= FLT_MAX)) {
+            engine::logOnce("shape \"" + name + "\": point " + std::to_string(i) + " is out of range");
+            continue;
+        }
+        data->points.emplace_back(static_cast<float>(x), static_cast<float>(y));
     }
     return data;
 }

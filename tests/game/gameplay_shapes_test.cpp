@@ -53,7 +53,7 @@ TEST_F(ShapeFileTest, ScalesByTheScreenHeightOrByABox) {
 
 TEST_F(ShapeFileTest, BadEntriesGiveEmptyShapesOrAreSkipped) {
     write(R"({"empty": {"points": []}, "nopoints": {"dots": []}, "notalist": {"points": 3}, "number": 4,
-              "mixed": {"points": [[1, 2], [3], "x", [4, 5, 6], [null, 1], [7, 8]]}})");
+              "mixed": {"points": [[1, 2], [3], "x", [4, 5, 6], [null, 1], [1e300, 1], [1, -1e57], [7, 8]]}})");
     auto parser = PathParser::getInstance();
     for (const char* name : {"missing", "empty", "nopoints", "notalist", "number"}) {
         SCOPED_TRACE(name);
@@ -74,6 +74,10 @@ TEST_F(ShapeFileTest, MissingOrBrokenFileReadsEmptyAndIsTriedAgain) {
     write(R"({"a": {"points": [[1, 1]]})"); // cut short
     EXPECT_TRUE(parser->pathData("a")->points.empty());
     EXPECT_FALSE(parser->isLoaded());
+
+    // Deep enough to overflow the stack of a recursive parser.
+    write(std::string(1000000, '['));
+    EXPECT_TRUE(parser->pathData("a")->points.empty());
 
     write(R"({"a": {"points": [[1, 1]]}})");
     EXPECT_EQ(parser->pathData("a")->points.size(), 1u);
