@@ -7,10 +7,10 @@
 #include "engine/core/Platform.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
-#include "game/frame/SpaceDirector.h"
 #include "game/gameplay/QxGesture.h"
 #include "game/menus/LeaderboardsPanel.h"
 #include "game/platform/PlatformManager.h"
+#include "game/toolkit/NoInternetMessage.h"
 #include "game/toolkit/QxLanguage.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
@@ -20,7 +20,6 @@ namespace game {
 namespace {
 constexpr engine::Color3B kRowTint{208, 193, 160};
 constexpr engine::Color3B kCloseTint{138, 129, 117};
-constexpr engine::Color3B kNoInternetColor{212, 72, 72};
 // Pending activations are tagged so that closing can cancel them.
 constexpr int kActivationTag = 1113;
 constexpr int kLeaderboardsZ = 50;
@@ -204,23 +203,13 @@ void Settings::showNoInternetConnection() {
     if (closing_) return;
     const engine::Size size = getContentSize();
     if (!noInternetLabel_) {
-        auto label = engine::Label::createWithTTF("No internet connection", QxLanguage::getFontName(),
-                                                  SpaceDirector::getInstance()->getScaledFontSize(22));
-        label->setColor(kNoInternetColor);
+        auto label = createNoInternetLabel(size);
         label->setAnchorPoint({0.5f, 0.5f});
         label->setPosition(size.width / 2, 0.125f * size.height);
-        const float h = label->getContentSize().height;
-        if (h > 0) label->setScale(0.06f * size.height / h);
-        label->setOpacity(0);
         addChild(label);
         noInternetLabel_ = label.get();
     }
-    if (noInternetLabel_->getActionByTag(kNoInternetActionTag)) return;
-    auto show = engine::Sequence::create(engine::EaseOut::create(engine::FadeTo::create(0.6f, 255), 2.2f),
-                                         engine::DelayTime::create(1.0f),
-                                         engine::EaseIn::create(engine::FadeTo::create(0.6f, 0), 2.2f));
-    show->setTag(kNoInternetActionTag);
-    noInternetLabel_->runAction(show);
+    flashNoInternetLabel(noInternetLabel_, kNoInternetActionTag);
 }
 
 } // namespace game

@@ -7,10 +7,9 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/Touch.h"
 #include "game/frame/GameDirector.h"
-#include "game/frame/SpaceDirector.h"
 #include "game/gameplay/QxGesture.h"
 #include "game/platform/PlatformManager.h"
-#include "game/toolkit/QxLanguage.h"
+#include "game/toolkit/NoInternetMessage.h"
 #include "services/Analytics.h"
 
 namespace game {
@@ -20,7 +19,6 @@ using engine::Vec2;
 
 namespace {
 constexpr engine::Color3B kGlyphColor{230, 225, 211};
-constexpr engine::Color3B kMessageColor{212, 72, 72};
 constexpr uint8_t kDimmerOpacity = 175;
 
 void logButton(const std::string& action, const std::string& label) {
@@ -222,23 +220,12 @@ void PauseLayer::onSoundButtonPress() {
 void PauseLayer::showNoInternetConnection() {
     const Size size = getContentSize();
     if (!noInternetLabel_) {
-        auto label = engine::Label::createWithTTF("No internet connection", QxLanguage::getFontName(),
-                                                  SpaceDirector::getInstance()->getScaledFontSize(22));
-        label->setColor(kMessageColor);
+        auto label = createNoInternetLabel(size);
         label->setPosition(size.width / 2, 0.16f * size.height);
-        const float h = label->getContentSize().height;
-        if (h > 0) label->setScale(0.06f * size.height / h);
-        label->setOpacity(0);
         addChild(label);
         noInternetLabel_ = label;
     }
-    // Repeated presses while the message shows do not restart it.
-    if (noInternetLabel_->getNumberOfRunningActionsByTag(kMessageTag) > 0) return;
-    auto flash = engine::Sequence::create(engine::EaseOut::create(engine::FadeTo::create(0.6f, 255), 2.2f),
-                                          engine::DelayTime::create(1.0f),
-                                          engine::EaseIn::create(engine::FadeTo::create(0.6f, 0), 2.2f));
-    flash->setTag(kMessageTag);
-    noInternetLabel_->runAction(flash);
+    flashNoInternetLabel(noInternetLabel_, kMessageTag);
 }
 
 } // namespace game

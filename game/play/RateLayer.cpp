@@ -8,6 +8,7 @@
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/platform/PlatformManager.h"
+#include "game/toolkit/NoInternetMessage.h"
 #include "game/toolkit/QxLanguage.h"
 #include "services/Analytics.h"
 
@@ -18,7 +19,6 @@ using engine::Vec2;
 
 namespace {
 constexpr engine::Color3B kCloseColor{138, 129, 117};
-constexpr engine::Color3B kMessageColor{212, 72, 72};
 
 void logButton(const std::string& action) {
     if (auto* analytics = services::Analytics::get()) analytics->logEvent("BUTTON_PRESS", action, "", 0);
@@ -240,23 +240,13 @@ void RateLayer::showNoInternetConnection() {
     if (closed_) return;
     const Size size = getContentSize();
     if (!noInternetLabel_) {
-        auto label = engine::Label::createWithTTF("No internet connection", QxLanguage::getFontName(),
-                                                  SpaceDirector::getInstance()->getScaledFontSize(22));
-        label->setColor(kMessageColor);
-        const float h = label->getContentSize().height;
-        if (h > 0) label->setScale(0.06f * size.height / h);
+        auto label = createNoInternetLabel(size);
         const float targetY = target_ ? target_->getPositionY() : 0.42f * size.height;
         label->setPosition(size.width / 2, targetY - 4.5f * label->getBoundingBox().size.height);
-        label->setOpacity(0);
         addChild(label);
         noInternetLabel_ = label;
     }
-    if (noInternetLabel_->getNumberOfRunningActionsByTag(kMessageTag) > 0) return;
-    auto flash = engine::Sequence::create(engine::EaseOut::create(engine::FadeTo::create(0.6f, 255), 2.2f),
-                                          engine::DelayTime::create(1.0f),
-                                          engine::EaseIn::create(engine::FadeTo::create(0.6f, 0), 2.2f));
-    flash->setTag(kMessageTag);
-    noInternetLabel_->runAction(flash);
+    flashNoInternetLabel(noInternetLabel_, kMessageTag);
 }
 
 } // namespace game
