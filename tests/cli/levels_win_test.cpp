@@ -2,10 +2,6 @@
 // first minute: the taps of an input script, the progress read back from the dump.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,31 +10,14 @@
 
 #include <rapidjson/document.h>
 
+#include "program_run.h"
+
 namespace {
 
 struct LevelRun {
     int exitCode = -1;
     int completed = -1;
 };
-
-int runProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // One tap a frame listed, at the middle of a 1280 × 720 window.
 std::string taps(const std::vector<int>& frames) {
@@ -48,21 +27,14 @@ std::string taps(const std::vector<int>& frames) {
 }
 
 LevelRun playLevel(int index, const std::vector<int>& tapFrames, int frames) {
-    static int counter = 0;
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("vellora-levels-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const auto dir = cli_test::freshDir("vellora-levels-cli");
     std::ofstream(dir / "input.txt") << taps(tapFrames);
     LevelRun run;
-    run.exitCode = runProgram({VELLORA_BIN, "--headless", "--frames", std::to_string(frames), "--level",
-                               std::to_string(index), "--data-dir", (dir / "data").string(), "--input",
-                               (dir / "input.txt").string(), "--dump", (dir / "dump.json").string()});
-    std::ifstream in(dir / "dump.json");
-    std::stringstream text;
-    text << in.rdbuf();
+    run.exitCode = cli_test::runProgram({VELLORA_BIN, "--headless", "--frames", std::to_string(frames), "--level",
+                                         std::to_string(index), "--data-dir", (dir / "data").string(), "--input",
+                                         (dir / "input.txt").string(), "--dump", (dir / "dump.json").string()});
     rapidjson::Document dump;
-    dump.Parse(text.str().c_str());
+    cli_test::readDump(dir / "dump.json", dump);
     if (dump.IsObject() && dump.HasMember("game") && dump["game"].IsObject()) {
         const auto& game = dump["game"];
         if (game.HasMember("completed") && game["completed"].IsInt()) run.completed = game["completed"].GetInt();

@@ -1,50 +1,13 @@
 #include "menus_run.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <fstream>
-#include <sstream>
+
+#include "program_run.h"
 
 namespace menus_cli {
 
-namespace {
-std::filesystem::path freshDir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("vellora-menus-cli-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-int runProgram(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        for (const auto& [name, value] : env)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-} // namespace
-
 MenuResult runMenu(const MenuRun& run) {
-    const auto dir = freshDir();
+    const auto dir = cli_test::freshDir("vellora-menus-cli");
     std::vector<std::string> args{VELLORA_BIN,  "--headless",
                                   "--frames",   std::to_string(run.frames),
                                   "--data-dir", (dir / "data").string(),
@@ -60,11 +23,8 @@ MenuResult runMenu(const MenuRun& run) {
         args.push_back((dir / "input.txt").string());
     }
     MenuResult result;
-    result.exitCode = runProgram(args, run.env);
-    std::ifstream in(dir / "dump.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    result.dump.Parse(text.str().c_str());
+    result.exitCode = cli_test::runProgram(args, run.env);
+    cli_test::readDump(dir / "dump.json", result.dump);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return result;
