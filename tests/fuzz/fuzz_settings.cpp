@@ -1,0 +1,62 @@
+// settings.json as a player's disk may hold it. Whatever the bytes, the store opens; a file
+// it cannot read is set aside unchanged, and a file it reads comes back the same after a
+// write and a reopen.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/KeyValueStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path workDir() {
+    static fs::path dir = [] {
+        std::string tmpl = (fs::temp_directory_path() / "vellora-fuzz-settings-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        engine::setLogQuiet(true);
+        return fs::path(tmpl);
+    }();
+    return dir;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fs::path dir = workDir();
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(dir / "settings.json", std::ios::binary);
+        out << bytes;
+    }
+
+    auto* store = engine::KeyValueStore::getInstance();
+    store->clearForTests();
+    if (!store->open(dir.string())) std::abort();
+    if (!store->setAsidePath().empty()) {
+        // Set aside means kept: the player's bytes are all still there.
+        if (readAll(store->setAsidePath()) != bytes || !store->entries().empty()) std::abort();
+        store->clearForTests();
+        return 0;
+    }
+    auto before = store->entries();
+    store->setStringForKey("fuzz\x01key", "written");
+    before["fuzz\x01key"] = "written";
+    store->close();
+    if (!store->open(dir.string()) || !store->setAsidePath().empty() || store->entries() != before) std::abort();
+    store->clearForTests();
+    return 0;
+}
