@@ -1,41 +1,15 @@
 #pragma once
 // A headless director at 1280 × 720 with the HD pictures, an empty settings store, fresh
 // frame singletons and recording analytics and games services, for the frame tests.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <string>
-#include <vector>
 
-#include "engine/base/Random.h"
-#include "engine/core/CallLog.h"
-#include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/KeyValueStore.h"
 #include "engine/core/Platform.h"
-#include "engine/scene/Scene.h"
-#include "game/frame/GameDirector.h"
-#include "game/frame/SpaceDirector.h"
-#include "services/Analytics.h"
+#include "headless_fixture.h"
 #include "services/GamesService.h"
 
 namespace frame_test {
 
-struct Event { std::string category, action, label; };
-
-class RecordingAnalytics : public services::Analytics {
-public:
-    explicit RecordingAnalytics(std::vector<Event>* events) : events_(events) {}
-    void init() override {}
-    void startSession() override {}
-    void logEvent(const std::string& c, const std::string& a, const std::string& l, long) override {
-        events_->push_back({c, a, l});
-    }
-
-private:
-    std::vector<Event>* events_;
-};
+using game_test::Event;
 
 class RecordingGames : public services::GamesService {
 public:
@@ -55,38 +29,23 @@ private:
     int* signIns_;
 };
 
-class FrameFixture : public ::testing::Test {
+class FrameFixture : public game_test::HeadlessFixture {
 protected:
     void SetUp() override {
-        engine::Director::resetInstance();
-        auto* d = engine::Director::getInstance();
-        d->setFrameSize({1280, 720});
-        engine::FileUtils::getInstance()->setResourceRoot(VELLORA_RESOURCES);
-        engine::FileUtils::getInstance()->setSearchPaths({"HD"});
-        d->setContentScaleFactor(0.75f);
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("vellora-frame-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dataDir_);
-        engine::KeyValueStore::getInstance()->clearForTests();
-        engine::KeyValueStore::getInstance()->open(dataDir_.string());
+        startDirector();
+        dataDir_ = openFreshStore("vellora-frame-");
         engine::CallLog::instance().clear();
         engine::setOpenURLEnabled(false); // note the pages, open no browser
         engine::Random::seed(7);
-        services::Analytics::install(std::make_unique<RecordingAnalytics>(&events_));
+        services::Analytics::install(std::make_unique<game_test::RecordingAnalytics>(&events_));
         auto games = std::make_unique<RecordingGames>(&signIns_);
         games_ = games.get();
         services::GamesService::install(std::move(games));
-        game::GameDirector::resetInstance();
-        game::SpaceDirector::resetInstance();
+        resetGameDirectors();
     }
     void TearDown() override {
-        game::GameDirector::resetInstance();
-        engine::Director::resetInstance();
-        engine::KeyValueStore::getInstance()->clearForTests();
+        stopDirector();
         std::filesystem::remove_all(dataDir_);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(false);
     }
     // Records of one service, in order.
     static std::vector<engine::CallRecord> calls(const std::string& service) {

@@ -1,22 +1,11 @@
 #pragma once
 // A headless director at 1280 × 720 with the HD pictures and a running scene holding one
 // bare level (configured, no delegate), for the gameplay tests.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "engine/base/Random.h"
-#include "engine/core/CallLog.h"
-#include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/KeyValueStore.h"
-#include "engine/scene/Scene.h"
-#include "game/frame/GameDirector.h"
-#include "game/frame/SpaceDirector.h"
 #include "game/gameplay/Level.h"
-#include "game/gameplay/PathParser.h"
-#include "game/gameplay/QxTouch3D.h"
+#include "headless_fixture.h"
 
 namespace gameplay_test {
 
@@ -29,40 +18,23 @@ struct RecordingDelegate : game::LevelDelegate {
     int completions = 0;
 };
 
-class GameplayFixture : public ::testing::Test {
+class GameplayFixture : public game_test::HeadlessFixture {
 protected:
     void SetUp() override { start({1280, 720}); }
     void TearDown() override {
         game::QxTouch3D::resetInstance();
-        game::GameDirector::resetInstance();
-        engine::Director::resetInstance();
-        engine::KeyValueStore::getInstance()->clearForTests();
+        stopDirector();
     }
 
     void start(engine::Size frame) {
-        game::QxTouch3D::resetInstance();
-        engine::Director::resetInstance();
-        auto* d = engine::Director::getInstance();
-        d->setFrameSize(frame);
-        engine::FileUtils::getInstance()->setResourceRoot(VELLORA_RESOURCES);
-        engine::FileUtils::getInstance()->setSearchPaths({"HD"});
-        d->setContentScaleFactor(0.75f);
-        engine::KeyValueStore::getInstance()->clearForTests();
-        engine::CallLog::instance().clear();
-        engine::Random::seed(7);
-        game::GameDirector::resetInstance();
-        game::SpaceDirector::resetInstance();
-        game::PathParser::resetInstance();
+        startBare(frame, VELLORA_RESOURCES);
         scene = engine::Scene::create();
         level = game::Level::create();
         level->configure();
         scene->addChild(level);
-        d->runWithScene(scene);
+        engine::Director::getInstance()->runWithScene(scene);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(false);
-    }
     void tap(int id = 0) {
         auto* events = engine::Director::getInstance()->getEventDispatcher();
         events->touchBegan(id, {640, 360}, 0, 0);

@@ -2,50 +2,20 @@
 // A headless director at 1280 × 720 with the HD pictures, an empty settings store, fresh game
 // singletons, and analytics and games services that keep what they are told, for the tests
 // of the buttons, the language and level play.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
 
-#include "engine/base/Random.h"
-#include "engine/core/CallLog.h"
-#include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/KeyValueStore.h"
-#include "engine/scene/Scene.h"
-#include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
-#include "game/frame/SpaceDirector.h"
-#include "game/gameplay/QxTouch3D.h"
-#include "services/Analytics.h"
+#include "headless_fixture.h"
 #include "services/GamesService.h"
 
 namespace play_test {
 
-struct Event {
-    std::string category, action, label;
-    bool operator==(const Event&) const = default;
-};
+using game_test::Event;
 
 struct GamesCall {
     std::string call, name;
     long value;
     bool operator==(const GamesCall&) const = default;
-};
-
-class KeepingAnalytics : public services::Analytics {
-public:
-    explicit KeepingAnalytics(std::vector<Event>* events) : events_(events) {}
-    void init() override {}
-    void startSession() override {}
-    void logEvent(const std::string& c, const std::string& a, const std::string& l, long) override {
-        events_->push_back({c, a, l});
-    }
-
-private:
-    std::vector<Event>* events_;
 };
 
 class KeepingGames : public services::GamesService {
@@ -67,47 +37,25 @@ private:
     std::vector<GamesCall>* calls_;
 };
 
-class PlayFixture : public ::testing::Test {
+class PlayFixture : public game_test::HeadlessFixture {
 protected:
     void SetUp() override {
-        engine::Director::resetInstance();
-        auto* d = engine::Director::getInstance();
-        d->setFrameSize({1280, 720});
-        engine::FileUtils::getInstance()->setResourceRoot(VELLORA_RESOURCES);
-        engine::FileUtils::getInstance()->setSearchPaths({"HD"});
-        d->setContentScaleFactor(0.75f);
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("vellora-play-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dataDir_);
-        engine::KeyValueStore::getInstance()->clearForTests();
-        engine::KeyValueStore::getInstance()->open(dataDir_.string());
+        startDirector();
+        dataDir_ = openFreshStore("vellora-play-");
         engine::CallLog::instance().clear();
         engine::Random::seed(7);
-        services::Analytics::install(std::make_unique<KeepingAnalytics>(&events_));
+        services::Analytics::install(std::make_unique<game_test::RecordingAnalytics>(&events_));
         services::GamesService::install(std::make_unique<KeepingGames>(&games_));
-        game::GameDirector::resetInstance();
-        game::SpaceDirector::resetInstance();
+        resetGameDirectors();
         game::QxTouch3D::resetInstance();
         setenv("VELLORA_ONLINE", "1", 1);
     }
     void TearDown() override {
-        game::GameDirector::resetInstance();
-        engine::Director::resetInstance();
-        engine::KeyValueStore::getInstance()->clearForTests();
+        stopDirector();
         std::filesystem::remove_all(dataDir_);
         unsetenv("VELLORA_ONLINE");
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(false);
-    }
     static engine::EventDispatcher* events() { return engine::Director::getInstance()->getEventDispatcher(); }
-    // Finger 0 goes down in one frame and up in the next.
-    static void tap(engine::Vec2 at) {
-        events()->touchBegan(0, at, 0, 0);
-        frames(1);
-        events()->touchEnded(0, at);
-        frames(1);
-    }
     static std::shared_ptr<game::QxUserDefault> prefs() { return game::QxUserDefault::getInstance(); }
     // A running scene holding one node, so that its actions and touches work.
     static engine::Scene* runWith(engine::Node* node) {
