@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Random.h"
-#include "engine/core/CallLog.h"
-#include "engine/core/Director.h"
-#include "engine/core/FileUtils.h"
-#include "engine/core/KeyValueStore.h"
 #include "engine/scene/Label.h"
-#include "engine/scene/Scene.h"
-#include "game/frame/GameDirector.h"
-#include "game/frame/SpaceDirector.h"
-#include "game/gameplay/PathParser.h"
-#include "game/gameplay/QxTouch3D.h"
 #include "game/levels/Level0.h"
+#include "headless_fixture.h"
 
 namespace {
 
@@ -32,32 +23,16 @@ struct CountingDelegate : game::LevelDelegate {
     int completions = 0;
 };
 
-class LevelsFixture : public ::testing::Test {
+class LevelsFixture : public game_test::HeadlessFixture {
 protected:
     void SetUp() override { reset(VELLORA_RESOURCES); }
     void TearDown() override {
         game::QxTouch3D::resetInstance();
-        game::GameDirector::resetInstance();
-        engine::Director::resetInstance();
-        engine::KeyValueStore::getInstance()->clearForTests();
+        stopDirector();
         game::PathParser::resetInstance();
     }
 
-    void reset(const std::string& resources) {
-        game::QxTouch3D::resetInstance();
-        engine::Director::resetInstance();
-        auto* d = engine::Director::getInstance();
-        d->setFrameSize({1280, 720});
-        engine::FileUtils::getInstance()->setResourceRoot(resources);
-        engine::FileUtils::getInstance()->setSearchPaths({"HD"});
-        d->setContentScaleFactor(0.75f);
-        engine::KeyValueStore::getInstance()->clearForTests();
-        engine::CallLog::instance().clear();
-        engine::Random::seed(7);
-        game::GameDirector::resetInstance();
-        game::SpaceDirector::resetInstance();
-        game::PathParser::resetInstance();
-    }
+    void reset(const std::string& resources) { startBare({1280, 720}, resources); }
 
     // Builds level id in a running scene, its outcomes counted.
     game::Level0* open(int id) {
@@ -70,9 +45,6 @@ protected:
         return level.get();
     }
 
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) engine::Director::getInstance()->mainLoop(false);
-    }
     static void seconds(float s) { frames(static_cast<int>(std::lround(s * 60))); }
     static void tap() {
         auto* events = engine::Director::getInstance()->getEventDispatcher();
