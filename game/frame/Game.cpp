@@ -1,5 +1,7 @@
 #include "game/frame/Game.h"
 
+#include "game/frame/Counter.h"
+
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -44,7 +46,7 @@ bool Game::applicationDidFinishLaunching() {
         if (!pinned("SoundStatus")) prefs->setIntegerForKey("SoundStatus", 0);
     }
     if (!pinned("selected")) director->setLevelSelected(director->getLevelCompleted());
-    if (!pinned("Session")) prefs->setIntegerForKey("Session", prefs->getIntegerForKey("Session", 0) + 1);
+    if (!pinned("Session")) prefs->setIntegerForKey("Session", nextCount(prefs->getIntegerForKey("Session", 0)));
 
     director->preloadSounds();
     director->refreshSoundState();

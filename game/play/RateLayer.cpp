@@ -1,5 +1,7 @@
 #include "game/play/RateLayer.h"
 
+#include "game/frame/Counter.h"
+
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -81,7 +83,7 @@ void RateLayer::configure() {
     configured_ = true;
     Level::configure();
     auto prefs = QxUserDefault::getInstance();
-    prefs->setIntegerForKey("rateCounter", prefs->getIntegerForKey("rateCounter", 0) + 1);
+    prefs->setIntegerForKey("rateCounter", nextCount(prefs->getIntegerForKey("rateCounter", 0)));
 
     const Size size = getContentSize();
     auto space = SpaceDirector::getInstance();

@@ -177,11 +177,12 @@ void LumButton::onSoundButtonPress(QxButton* sender) {
         wave->stopAllActionsByTag(kShowActionTag);
         wave->stopAllActionsByTag(kHideActionTag);
     }
-    int next = QxUserDefault::getInstance()->getIntegerForKey("SoundStatus", 0) + 1;
+    const int current = QxUserDefault::getInstance()->getIntegerForKey("SoundStatus", 0);
     const int states = GameDirector::getInstance()->getLevelCompleted() > 51 ? 4 : 3;
-    // State 3 can also come from a finale before the fourth state is unlocked; step from it
-    // back to the first state instead of into a state that does not exist.
-    if (next >= states || next < 0) next = 0;
+    // State 3 can also come from a finale before the fourth state is unlocked, and the stored
+    // value may be anything: step from any state past the last back to the first instead of
+    // into a state that does not exist.
+    const int next = current < 0 || current >= states - 1 ? 0 : current + 1;
     GameDirector::getInstance()->setSoundState(next);
     soundButtonChangeState(true);
 }

@@ -178,3 +178,16 @@ TEST_F(FrameLaunch, SurfaceAttributes) {
     EXPECT_EQ(std::vector<int>({a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
               std::vector<int>({8, 8, 8, 8, 24, 8}));
 }
+
+TEST_F(FrameLaunch, SessionCountStopsAtTheLargestNumberInsteadOfOverflowing) {
+    struct Case { int stored, after; };
+    for (const Case c : {Case{2147483646, 2147483647}, Case{2147483647, 2147483647}}) {
+        TearDown();
+        SetUp();
+        prefs().setBoolForKey("firstLaunch", true);
+        prefs().setIntegerForKey("Session", c.stored);
+        Game app;
+        app.applicationDidFinishLaunching();
+        EXPECT_EQ(intPref("Session"), c.after) << c.stored;
+    }
+}

@@ -243,12 +243,15 @@ TEST_F(SoundButtonTest, CyclesThroughTheUnlockedStates) {
 }
 
 TEST_F(SoundButtonTest, StateFromAFinaleStepsBackToTheFirstBeforeItIsUnlocked) {
-    // A finale can set the second music before 52 levels are completed.
-    prefs()->setIntegerForKey("completed", 20);
-    prefs()->setIntegerForKey("SoundStatus", 3);
-    LumButton* b = makeSound();
-    b->onSoundButtonPress(b);
-    EXPECT_EQ(game::GameDirector::getInstance()->getSoundState(), 0);
+    // A finale can set the second music before 52 levels are completed, and a player's file
+    // can hold any number at all.
+    for (int stored : {3, 2147483647, -5}) {
+        prefs()->setIntegerForKey("completed", 20);
+        prefs()->setIntegerForKey("SoundStatus", stored);
+        LumButton* b = makeSound();
+        b->onSoundButtonPress(b);
+        EXPECT_EQ(game::GameDirector::getInstance()->getSoundState(), 0) << stored;
+    }
 }
 
 TEST_F(SoundButtonTest, WavesShowTheStoredState) {
