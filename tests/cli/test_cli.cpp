@@ -17,21 +17,13 @@
 
 #include <rapidjson/document.h>
 
+#include "tests/support/FileText.h"
+
 namespace fs = std::filesystem;
+using test_support::readAll;
+using test_support::writeAll;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 struct RunResult {
     int status = -1;

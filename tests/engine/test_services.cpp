@@ -18,18 +18,14 @@
 #include "services/Analytics.h"
 #include "services/GamesService.h"
 
+#include "tests/support/FileText.h"
+
 namespace fs = std::filesystem;
+using test_support::readAll;
 using engine::CallLog;
 using services::GamesService;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ServicesTest : public ::testing::Test {
 protected:

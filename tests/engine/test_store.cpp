@@ -12,22 +12,14 @@
 #include "engine/core/AtomicFile.h"
 #include "engine/core/KeyValueStore.h"
 
+#include "tests/support/FileText.h"
+
 namespace fs = std::filesystem;
+using test_support::readAll;
+using test_support::writeAll;
 using engine::KeyValueStore;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeAll(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 std::vector<fs::path> setAsideFiles(const fs::path& dir) {
     std::vector<fs::path> out;

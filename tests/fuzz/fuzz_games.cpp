@@ -16,7 +16,10 @@
 #include "engine/base/Log.h"
 #include "services/GamesService.h"
 
+#include "tests/support/FileText.h"
+
 namespace fs = std::filesystem;
+using test_support::readAll;
 
 namespace {
 fs::path workDir() {
@@ -27,13 +30,6 @@ fs::path workDir() {
         return fs::path(tmpl);
     }();
     return dir;
-}
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 fs::path setAsideFile(const fs::path& dir) {

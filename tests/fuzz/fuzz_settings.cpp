@@ -13,7 +13,10 @@
 #include "engine/base/Log.h"
 #include "engine/core/KeyValueStore.h"
 
+#include "tests/support/FileText.h"
+
 namespace fs = std::filesystem;
+using test_support::readAll;
 
 namespace {
 fs::path workDir() {
@@ -26,12 +29,6 @@ fs::path workDir() {
     return dir;
 }
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
