@@ -13,6 +13,7 @@
 #include "desktop/InputRecorder.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
+#include "engine/core/Platform.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/render/SdlBackend.h"
 
@@ -212,6 +213,7 @@ int runWindow(const Options& options) {
     }
     auto* director = engine::Director::getInstance();
     director->setRenderBackend(backend.get());
+    engine::setGameWindow(window); // the game's short messages go to its title
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
     InputRecorder recorder;
@@ -274,6 +276,7 @@ int runWindow(const Options& options) {
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();
+    engine::setGameWindow(nullptr);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return status;

@@ -54,4 +54,25 @@ bool openURL(const std::string& url) {
 
 void setOpenURLEnabled(bool enabled) { gOpenEnabled = enabled; }
 
+namespace {
+SDL_Window* theWindow = nullptr;
+SDL_Window* gameWindow() { return theWindow; }
+} // namespace
+
+void setGameWindow(SDL_Window* window) { theWindow = window; }
+
+bool getWindowTitle(std::string& title) {
+    SDL_Window* window = gameWindow();
+    if (!window) return false;
+    title = SDL_GetWindowTitle(window);
+    return true;
+}
+
+bool setWindowTitle(const std::string& title) {
+    SDL_Window* window = gameWindow();
+    if (!window) return false;
+    SDL_SetWindowTitle(window, title.c_str());
+    return true;
+}
+
 } // namespace engine

@@ -4,13 +4,12 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
+#include "engine/core/Platform.h"
 #include "game/platform/NativeHelper.h"
 
 namespace game {
@@ -23,12 +22,6 @@ struct TitleState {
     std::string original;
 } titleState;
 
-SDL_Window* gameWindow() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
-    if (SDL_Window* w = SDL_GL_GetCurrentWindow()) return w;
-    return SDL_GetWindowFromID(1);
-}
-
 bool online() {
     if (const char* forced = std::getenv("VELLORA_ONLINE")) {
         if (std::string(forced) == "0") return false;
@@ -40,17 +33,17 @@ bool online() {
 void showMessage(const std::vector<std::string>& args) {
     const std::string text = args.empty() ? std::string() : args[0];
     engine::log("message: " + text);
-    SDL_Window* window = gameWindow();
-    if (!window) return;
-    if (!titleState.showing) titleState.original = SDL_GetWindowTitle(window);
+    std::string title;
+    if (!engine::getWindowTitle(title)) return; // headless: the log is all
+    if (!titleState.showing) titleState.original = title;
     titleState.showing = true;
-    SDL_SetWindowTitle(window, (titleState.original + " \xE2\x80\x94 " + text).c_str());
+    engine::setWindowTitle(titleState.original + " \xE2\x80\x94 " + text);
     auto* scheduler = engine::Director::getInstance()->getScheduler();
     // A newer message keeps the title for its own few seconds.
     scheduler->unschedule("hostMessage", &titleState);
     scheduler->schedule(
         [](float) {
-            if (SDL_Window* w = gameWindow()) SDL_SetWindowTitle(w, titleState.original.c_str());
+            engine::setWindowTitle(titleState.original);
             titleState.showing = false;
         },
         &titleState, 0.0f, 0, DesktopHost::kMessageSeconds, false, "hostMessage");

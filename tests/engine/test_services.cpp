@@ -8,6 +8,7 @@
 
 #include <stdlib.h>
 
+#include <SDL.h>
 #include <rapidjson/document.h>
 
 #include "engine/base/Log.h"
@@ -208,3 +209,25 @@ TEST_F(ServicesTest, OpenUrlOpensOnlyWebAndStoreAddresses) {
 }
 
 } // namespace
+
+TEST(PlatformWindowTitle, FollowsTheWindowAndIsRefusedWithoutOne) {
+    std::string title = "unchanged";
+    EXPECT_FALSE(engine::setWindowTitle("nobody sees this")); // headless: no window
+    EXPECT_FALSE(engine::getWindowTitle(title));
+    EXPECT_EQ(title, "unchanged");
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("Vellora", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    EXPECT_FALSE(engine::getWindowTitle(title)); // a window the host has not named the game's
+    engine::setGameWindow(window);
+    EXPECT_TRUE(engine::getWindowTitle(title));
+    EXPECT_EQ(title, "Vellora");
+    EXPECT_TRUE(engine::setWindowTitle("Vellora \xE2\x80\x94 hello"));
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Vellora \xE2\x80\x94 hello");
+    engine::setGameWindow(nullptr);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
+}
