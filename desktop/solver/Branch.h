@@ -7,13 +7,24 @@
 namespace solver {
 
 struct BranchReply {
-    bool ok = false;     // false: the branch died without a reply (a crash: signal)
-    int signal = 0;      // the signal that ended it, when it crashed
-    std::string text;    // the reply line
+    bool ok = false;       // false: the branch died without a reply (a crash: signal)
+    int signal = 0;        // the signal that ended it, when it crashed
+    bool timedOut = false; // runBranchTree only: the time limit ended it
+    std::string text;      // the reply line
 };
 
 // Runs body in a forked copy of the process and waits for its reply. The copy never returns
-// from here: it exits without running destructors or exit handlers, which belong to us.
+// from here: it exits without running destructors or exit handlers, which belong to us, and
+// it dies with the process that forked it, so no branch plays on for a parent that is gone.
 BranchReply runBranch(const std::function<std::string()>& body);
+
+// runBranch for a whole search: the copy and every branch it forks form a process group of
+// their own, which is killed when seconds have passed without a reply. On return no process of
+// the group is left, running or unreaped; call adoptOrphans() first so that branches whose
+// parent died are handed to us to reap.
+BranchReply runBranchTree(const std::function<std::string()>& body, double seconds);
+
+// Makes this process the reaper of its descendants' orphans (Linux: a child subreaper).
+void adoptOrphans();
 
 } // namespace solver

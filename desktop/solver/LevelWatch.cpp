@@ -11,6 +11,7 @@ void LevelWatch::start() {
     completedAtStart_ = game::GameDirector::getInstance()->getLevelCompleted();
     seen_ = engine::CallLog::instance().records().size();
     failed_ = completed_ = false;
+    sawTargets_ = level_ && !level_->getAims().empty();
 }
 
 void LevelWatch::poll() {
@@ -30,6 +31,7 @@ void LevelWatch::poll() {
     // Another level in the scene without a completion: the attempt restarted.
     if (!completed_ && game::Level::getCurrent() != level_) failed_ = true;
     if (completed_) failed_ = false;
+    if (!sawTargets_ && level_ && game::Level::getCurrent() == level_) sawTargets_ = !level_->getAims().empty();
 }
 
 int LevelWatch::flying() const {

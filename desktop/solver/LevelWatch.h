@@ -22,6 +22,9 @@ public:
     int flying() const;
     // A change of players or targets, to tell whether an input did anything.
     std::size_t shape() const;
+    // Whether the level has shown a target in any frame this copy has run: a level without
+    // one is not built yet, however long it is searched.
+    bool sawTargets() const { return sawTargets_; }
 
 private:
     game::Level* level_ = nullptr; // the level the attempt started on (owned by its scene)
@@ -30,6 +33,7 @@ private:
     unsigned polls_ = 0;
     bool failed_ = false;
     bool completed_ = false;
+    bool sawTargets_ = false;
 };
 
 } // namespace solver

@@ -32,9 +32,15 @@ struct Target {
 
 struct LevelOutcome {
     bool launched = false;
+    bool timedOut = false; // the level's processes were killed at the wall-time bound
+    bool empty = false;    // the level never showed a target
     int id = -1;
     SearchResult result;
 };
+
+// Time the search is allowed past its own bound to notice it and answer, before its processes
+// are killed: the bound holds even for a branch that never comes back.
+constexpr double kGraceSeconds = 2;
 
 // Runs in a process of its own: a fresh game on a fresh data folder, so no level's play
 // leaks into the next one and the player's own settings are never touched.
@@ -57,7 +63,8 @@ std::string solveInProcess(const desktop::Options& base, const Target& target, c
     const SearchResult r = searchTaps(sim, bounds);
 
     std::ostringstream out;
-    out << "R " << id << ' ' << static_cast<int>(r.kind) << ' ' << r.branches << ' ' << r.crashes << ' ' << r.frames;
+    out << "R " << id << ' ' << static_cast<int>(r.kind) << ' ' << (sim.watch().sawTargets() ? 0 : 1) << ' '
+        << r.branches << ' ' << r.crashes << ' ' << r.frames;
     for (unsigned long t : r.taps) out << ' ' << t;
     return out.str();
 }
@@ -66,7 +73,9 @@ LevelOutcome solveLevel(const desktop::Options& options, const Target& target) {
     LevelOutcome outcome;
     std::string pattern = (fs::temp_directory_path() / "vellora-solve-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return outcome;
-    const BranchReply reply = runBranch([&] { return solveInProcess(options, target, pattern); });
+    const BranchReply reply = runBranchTree([&] { return solveInProcess(options, target, pattern); },
+                                            options.solve.seconds + kGraceSeconds);
+    outcome.timedOut = reply.timedOut;
     std::error_code ec;
     fs::remove_all(pattern, ec);
 
@@ -74,20 +83,13 @@ LevelOutcome solveLevel(const desktop::Options& options, const Target& target) {
     std::string tag;
     int kind = 0;
     SearchResult& r = outcome.result;
-    if (!reply.ok || !(in >> tag) || tag != "R" || !(in >> outcome.id >> kind >> r.branches >> r.crashes >> r.frames))
+    if (!reply.ok || !(in >> tag) || tag != "R" ||
+        !(in >> outcome.id >> kind >> outcome.empty >> r.branches >> r.crashes >> r.frames))
         return outcome;
     for (unsigned long t; in >> t;) r.taps.push_back(t);
     r.kind = static_cast<SearchResult::Kind>(kind);
     outcome.launched = true;
     return outcome;
-}
-
-std::string replayFlags(const desktop::Options& o, int index, unsigned long frames) {
-    std::string flags = "--headless --level " + std::to_string(index) + " --frames " + std::to_string(frames);
-    if (o.seed != 1) flags += " --seed " + std::to_string(o.seed);
-    if (o.width != 1280 || o.height != 720)
-        flags += " --size " + std::to_string(o.width) + "x" + std::to_string(o.height);
-    return flags;
 }
 
 bool writeSolution(const desktop::Options& o, const Target& target, const LevelOutcome& outcome, std::string& path) {
@@ -100,7 +102,8 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
     std::ofstream out(path + ".tmp");
     out << "# Taps that complete level index " << target.index << " (id " << outcome.id
         << "), found by vellora --solve " << target.index << ".\n"
-        << "# Replay: vellora " << replayFlags(o, target.index, r.frames + 60) << " --input " << name << "\n";
+        << "# Replay: vellora --headless --level " << target.index << " --frames " << r.frames + 60 << " --input "
+        << name << "\n";
     for (const auto& e : solutionScript(r, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f))
         out << desktop::formatInputEvent(e) << "\n";
     out.close();
@@ -123,6 +126,7 @@ std::vector<Target> targetsOf(const std::string& what) {
 } // namespace
 
 int runSolve(const desktop::Options& options) {
+    adoptOrphans();
     bool allSolved = true;
     for (const Target& target : targetsOf(options.solve.target)) {
         const auto started = std::chrono::steady_clock::now();
@@ -135,10 +139,15 @@ int runSolve(const desktop::Options& options) {
         const std::string who = target.name.empty() ? "index " + std::to_string(target.index) : target.name;
         const std::string id = outcome.id >= 0 ? std::to_string(outcome.id) : "-";
         std::string why;
-        if (!outcome.launched)
+        if (outcome.timedOut)
+            why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) +
+                  " s and was stopped";
+        else if (!outcome.launched)
             why = "  the level did not start (see the log above)";
+        else if (outcome.empty && !solved)
+            why = "  the level has no targets: it is not built yet";
         else if (r.kind == SearchResult::Kind::NoSolution)
-            why = "  no solution with taps up to frame " + std::to_string(options.solve.frames);
+            why = "  no solution found with taps up to frame " + std::to_string(options.solve.frames);
         else if (r.kind == SearchResult::Kind::OutOfTime)
             why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) +
                   " s";

@@ -1,5 +1,9 @@
 #include "desktop/solver/TestLevels.h"
 
+#include <unistd.h>
+
+#include <memory>
+
 #include "game/frame/GameDirector.h"
 #include "game/gameplay/Aim.h"
 #include "game/gameplay/Level.h"
@@ -37,15 +41,32 @@ engine::Ref<game::Level> circleLevel(bool reachable) {
     level->addAim(aim);
     return level;
 }
+
+// "test:stuck": the circle, whose game stops answering half a second into play, as a branch
+// caught in an endless loop would; only the solver's own time limit can end it.
+engine::Ref<game::Level> stuckLevel() {
+    auto level = circleLevel(true);
+    if (!level) return nullptr;
+    auto frames = std::make_shared<int>(0);
+    level->schedule(
+        [frames](float) {
+            if (++*frames < 30) return;
+            for (;;) ::pause();
+        },
+        "stuck");
+    return level;
+}
 } // namespace
 
-bool isTestLevel(const std::string& name) { return name == "test:circle" || name == "test:unreachable"; }
+bool isTestLevel(const std::string& name) {
+    return name == "test:circle" || name == "test:unreachable" || name == "test:stuck";
+}
 
 bool openTestLevel(const std::string& name) {
     if (!isTestLevel(name)) return false;
     game::GameScene* scene = game::GameDirector::getInstance()->getGameScene();
     if (!scene) return false;
-    auto level = circleLevel(name == "test:circle");
+    auto level = name == "test:stuck" ? stuckLevel() : circleLevel(name == "test:circle");
     if (!level) return false;
     if (game::Level* old = scene->getLevel()) old->removeFromParent();
     level->setLevelDelegate(scene);

@@ -1,6 +1,7 @@
 #pragma once
-// Levels that only the solver's own tests open, by name ("test:circle", "test:unreachable").
-// They stand in for the level of the running game scene and are never in the play order.
+// Levels that only the solver's own tests open, by name ("test:circle", "test:unreachable",
+// "test:stuck"). They stand in for the level of the running game scene and are never in the
+// play order.
 #include <string>
 
 namespace solver {

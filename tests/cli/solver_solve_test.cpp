@@ -1,14 +1,20 @@
-// vellora --solve as a level author uses it: levels with a replay are solved and their new
-// solutions win, a level no shot can win is reported unsolved within its bounds, the flags
-// that would change the play behind the solutions' back are refused, and the player's own
-// data folder is never touched.
+// vellora --solve as a level author uses it: levels with a replay are solved again to the same
+// taps and their new solutions win as their header says to replay them, a level no shot can
+// win is reported unsolved within its bounds, a level that is not built yet is said to be so,
+// the flags that would change the play behind the solutions' back are refused, no process of
+// the search outlives the run (even when the run is killed), and the player's own data folder
+// is never touched.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +38,8 @@ protected:
         char tmpl[] = "/tmp/vellora-solver-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        // Branches whose parents died are handed to us, so leftovers() sees every one.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -42,8 +50,40 @@ protected:
         return s.str();
     }
 
-    // The program with its data folders pointed into dir, so a stray write would show there.
-    Outcome run(const std::vector<std::string>& args) {
+    // Processes of an earlier run still alive or unreaped after waiting up to seconds; they are
+    // killed and reaped, so one fault does not spill into the next case.
+    static int leftovers(double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+            if (pid < 0 && errno == ECHILD) return 0;
+            if (pid > 0) continue;
+            if (std::chrono::steady_clock::now() >= until) break;
+            ::usleep(10000);
+        }
+        // Killing our children hands their own children to us: go on until none is left.
+        int found = 0;
+        for (;;) {
+            for (const auto& e : fs::directory_iterator("/proc")) {
+                std::istringstream stat(read(e.path() / "stat"));
+                std::string pid, name, state;
+                long ppid = 0;
+                // "pid (name) state ppid ..."; the program's name has no spaces.
+                if (!(stat >> pid >> name >> state >> ppid) || ppid != ::getpid() || state == "Z") continue;
+                ::kill(std::stoi(pid), SIGKILL);
+                ++found;
+            }
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+            if (::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) break;
+            ::usleep(10000);
+        }
+        return found;
+    }
+
+    // Starts the program with its data folders pointed into dir, so a stray write would show
+    // there.
+    pid_t start(const std::vector<std::string>& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -61,9 +101,31 @@ protected:
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        return pid;
+    }
+
+    // Runs the program to its end; no process it started may be left behind.
+    Outcome run(const std::vector<std::string>& args) {
+        const pid_t pid = start(args);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+        EXPECT_EQ(leftovers(0), 0) << "processes of the search outlived the run";
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(dir / "stdout.txt"), read(dir / "stderr.txt")};
+    }
+
+    // The event lines of a script, without its comments.
+    static std::vector<std::string> events(const fs::path& script) {
+        std::vector<std::string> out;
+        std::istringstream lines(read(script));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#') out.push_back(line);
+        return out;
+    }
+
+    static fs::path replayOf(int index) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d.txt", index);
+        return fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / name;
     }
 
     // The play indexes that have a replay: the levels that exist.
@@ -77,16 +139,23 @@ protected:
         return out;
     }
 
-    // Replays a script headless from a fresh data folder; the "completed" it leaves.
+    // Replays a script as its "# Replay: vellora ..." line says, from a fresh data folder; the
+    // "completed" it leaves.
     int completedAfter(int index, const fs::path& script) {
-        unsigned long last = 0;
+        std::vector<std::string> args;
         std::istringstream lines(read(script));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line[0] != '#') last = std::stoul(line);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string head = "# Replay: vellora ";
+            if (line.rfind(head, 0) != 0) continue;
+            std::istringstream words(line.substr(head.size()));
+            for (std::string w; words >> w;) args.push_back(w == script.filename().string() ? script.string() : w);
+        }
+        const std::vector<std::string> plain{"--headless", "--level", std::to_string(index), "--frames"};
+        EXPECT_TRUE(args.size() == 7 && std::equal(plain.begin(), plain.end(), args.begin()) && args[5] == "--input")
+            << read(script);
         const fs::path data = dir / ("replay-" + std::to_string(index));
-        const Outcome r = run({"--headless", "--level", std::to_string(index), "--frames", std::to_string(last + 300),
-                           "--input", script.string(), "--data-dir", data.string(), "--dump",
-                           (data / "dump.json").string()});
+        args.insert(args.end(), {"--data-dir", data.string(), "--dump", (data / "dump.json").string()});
+        const Outcome r = run(args);
         if (r.status != 0) return -1;
         const std::string dump = read(data / "dump.json");
         const auto at = dump.find("\"completed\":");
@@ -106,9 +175,10 @@ TEST_F(SolverTest, SolvesEveryLevelThatHasAReplayAndItsSolutionWins) {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("index " + std::to_string(index) + "  id ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("  solved  taps "), std::string::npos) << r.out;
-        char name[16];
-        std::snprintf(name, sizeof name, "%03d.txt", index);
-        EXPECT_GE(completedAfter(index, out / name), index + 1);
+        const fs::path solution = out / replayOf(index).filename();
+        EXPECT_GE(completedAfter(index, solution), index + 1);
+        // The search is deterministic: it finds the taps it found when the replay was made.
+        EXPECT_EQ(events(solution), events(replayOf(index)));
     }
     // Solving wrote nothing where the player's settings live.
     EXPECT_FALSE(fs::exists(dir / "xdg"));
@@ -125,9 +195,13 @@ TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
     const Case cases[] = {
         {{"--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
         {{"--solve", "test:unreachable", "--solve-frames", "300"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
-         "no solution with taps up to frame 300"},
+         "no solution found with taps up to frame 300"},
+        // The time bound hits mid-search: the search stops itself.
         {{"--solve", "test:unreachable", "--solve-seconds", "1"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
          "the search reached its bound of 1 s"},
+        // A branch that never answers: the search is stopped from outside, a little later.
+        {{"--solve", "test:stuck", "--solve-seconds", "1"}, 1, "test:stuck  id -  unsolved  taps 0 ",
+         "the search reached its bound of 1 s and was stopped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -150,6 +224,10 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         {{"--solve", "0", "--level", "1"}, "--level cannot be used with --solve"},
         {{"--solve", "0", "--pref", "completed=3"}, "--pref cannot be used with --solve"},
         {{"--solve", "0", "--data-dir", "d"}, "--data-dir cannot be used with --solve"},
+        // Solutions replay at the plain run's seed and size.
+        {{"--solve", "0", "--seed", "7"}, "--seed cannot be used with --solve"},
+        {{"--solve", "0", "--size", "800x600"}, "--size cannot be used with --solve"},
+        {{"--solve", "0", "--frames", "100"}, "--frames cannot be used with --solve"},
         {{"--solve", "0", "--solve-seconds", "0"}, "--solve-seconds: '0' is not a whole number"},
         {{"--solve-out", "d"}, "need --solve"},
     };
@@ -160,6 +238,31 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+TEST_F(SolverTest, SolvingAllSaysWhichLevelsAreNotBuiltYetAndFails) {
+    const std::vector<int> built = levelsWithReplays();
+    const Outcome r = run({"--solve", "all", "--solve-frames", "10"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::istringstream lines(r.out);
+    int index = 0;
+    for (std::string line; std::getline(lines, line); ++index) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind("index " + std::to_string(index) + "  id ", 0), 0u);
+        const bool exists = std::find(built.begin(), built.end(), index) != built.end();
+        EXPECT_EQ(line.find("the level has no targets: it is not built yet") != std::string::npos, !exists);
+        EXPECT_TRUE(exists || line.find("  unsolved  ") != std::string::npos);
+    }
+    EXPECT_EQ(index, 68);
+}
+
+TEST_F(SolverTest, KillingTheSolverMidSearchLeavesNoBranchRunning) {
+    // The stuck level keeps its branches waiting forever unless they die with their parents.
+    const pid_t pid = start({"--solve", "test:stuck"});
+    ::usleep(1500 * 1000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(leftovers(2), 0);
 }
 
 } // namespace
