@@ -1,5 +1,7 @@
 #include "desktop/HeadlessRun.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 
@@ -14,6 +16,9 @@
 namespace desktop {
 
 namespace {
+
+// Ten seconds: long enough for a last shot to land and its level to report.
+constexpr unsigned long kFramesAfterScript = 600;
 // Frame f: the script's events of f in file order, then the frame itself, then its pictures.
 int runFrames(const Options& options, const std::vector<InputEvent>& script, Host& host, engine::SdlBackend* backend,
               unsigned long& framesRun) {
@@ -51,7 +56,8 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
 }
 } // namespace
 
-int runHeadless(const Options& options) {
+int runHeadless(const Options& given) {
+    Options options = given;
     // The script is checked whole before anything runs, so a typo costs no run.
     std::vector<InputEvent> script;
     if (!options.inputFile.empty()) {
@@ -61,6 +67,10 @@ int runHeadless(const Options& options) {
             return 2;
         }
     }
+    // Without --frames a script plays out: the run lasts until well after its last event, so
+    // a replay that ends in a win is seen to win.
+    if (!options.framesGiven && !script.empty())
+        options.frames = std::max(options.frames, script.back().frame + kFramesAfterScript);
 
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "vellora: cannot start SDL: %s\n", SDL_GetError());

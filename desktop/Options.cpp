@@ -53,7 +53,8 @@ std::string helpText(const std::string& program) {
            "\n"
            "Headless (no window, no sound, frames as fast as possible):\n"
            "  --headless             run without a window\n"
-           "  --frames N             frames to run (default 600, 60 a second)\n"
+           "  --frames N             frames to run (default 600, 60 a second; with --input at least\n"
+           "                         600 past the script's last event)\n"
            "  --input FILE           play the input script FILE\n"
            "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
            "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
@@ -137,6 +138,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             o.frames = *n;
             sawFrames = true;
+            o.framesGiven = true;
         } else if (arg == "--seed") {
             if (!value(v))
                 return ParseResult::Error;

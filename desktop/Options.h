@@ -19,6 +19,7 @@ struct Options {
     bool fullscreen = false;
     bool headless = false;
     unsigned long frames = 600;
+    bool framesGiven = false; // --frames was on the command line
     uint64_t seed = 1;
     std::string inputFile;
     std::string dumpFile;

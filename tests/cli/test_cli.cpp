@@ -301,6 +301,29 @@ TEST_F(CliTest, ServiceCallsKeepTheRunsFrameNumbersAcrossABackgroundPause) {
     EXPECT_EQ(levelStartFrame(dir / "paused.json"), before + 10);
 }
 
+TEST_F(CliTest, AScriptPlaysOutWhenNoFrameCountIsGiven) {
+    struct Case { std::string script; std::vector<std::string> extra; int frames; };
+    const Case cases[] = {
+        {"", {}, 600},                                                   // nothing to play: the default
+        {"10 down 640 360\n11 up 640 360\n", {}, 611},                 // ten seconds past the last event
+        {"900 down 640 360\n901 up 640 360\n", {}, 1501},
+        {"900 down 640 360\n901 up 640 360\n", {"--frames", "950"}, 950}, // a count given is a count kept
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path script = dir / ("s" + std::to_string(n) + ".txt"), dump = dir / ("d" + std::to_string(n) + ".json");
+        writeAll(script, c.script);
+        std::vector<std::string> args = {"--input", script.string(), "--dump", dump.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        RunResult r = runHeadless(args, dir / ("data" + std::to_string(n++)));
+        ASSERT_EQ(r.status, 0) << r.err;
+        rapidjson::Document doc;
+        doc.Parse(readAll(dump).c_str());
+        ASSERT_FALSE(doc.HasParseError());
+        EXPECT_EQ(doc["frame"].GetInt(), c.frames) << c.script;
+    }
+}
+
 TEST_F(CliTest, SameSeedAndInputGiveTheSameDump) {
     fs::path script = dir / "input.txt";
     writeAll(script, "200 down 640 360\n205 up 640 360\n320 down 300 500\n321 move 310 500 0.8 1\n330 up 310 500\n");
