@@ -63,11 +63,15 @@ if(error)
   message(FATAL_ERROR "${REPLAY}: the dump has no game.completed: ${error}")
 endif()
 # A fresh data folder starts at 0: the level's completion stores its number.
+# The verdict goes on a line of its own first: an error message is wrapped at the width of the
+# terminal, and the twin's test looks for these words whatever the length of the paths.
 if(completed LESS number)
+  message(STATUS "replay not won: the level was not completed")
   message(FATAL_ERROR "${REPLAY}: level index ${index} was not completed (\"completed\" is ${completed})")
 endif()
 string(FIND "${dump}" "\"LEVEL_FAILED\"" failedAt)
 if(NOT failedAt EQUAL -1)
+  message(STATUS "replay not won: an attempt failed first")
   message(FATAL_ERROR "${REPLAY}: an attempt failed before the level was completed")
 endif()
 message(STATUS "${REPLAY}: level index ${index} completed")
