@@ -65,7 +65,6 @@ void launchGame() {
     std::string dir = (fs::temp_directory_path() / "vellora-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) std::abort();
     engine::KeyValueStore::getInstance()->open(dir);
-    director->addEndOfFrameHook([] { engine::KeyValueStore::getInstance()->flush(); });
     services::Analytics::install(services::makeRecordingAnalytics());
     services::GamesService::install(services::makeLocalGamesService(""));
     game::LaunchOptions options;

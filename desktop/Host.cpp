@@ -55,8 +55,8 @@ Host::Launch Host::launch() {
     std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
     auto* store = engine::KeyValueStore::getInstance();
     bool haveDataDir = store->open(dataDir);
-    // Whatever a frame wrote reaches the disk before the next frame starts.
-    director->addEndOfFrameHook([] { engine::KeyValueStore::getInstance()->flush(); });
+    // The director flushes the store at the end of every frame: what a frame wrote is on disk
+    // before the next frame starts.
 
     if (haveDataDir) {
         services::Analytics::install(services::makeFileAnalytics((fs::path(dataDir) / "analytics.jsonl").string()));
