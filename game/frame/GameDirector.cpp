@@ -10,7 +10,7 @@
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/VellLayer.h"
 #include "game/gameplay/Level.h"
-#include "game/levels/Level0.h"
+#include "game/levels/LevelCatalogue.h"
 #include "game/menus/MainMenu.h"
 #include "game/play/GameScene.h"
 #include "game/platform/PlatformManager.h"
@@ -56,17 +56,6 @@ void presentScene(engine::Scene* scene) {
 
 } // namespace
 
-// The clock (3), final (35), mountain (36), snake (58), bugs (59) and space (65) levels get
-// classes of their own; until they exist a standard level stands in, building nothing for
-// them beyond the base set-up. Every other id is a standard level's recipe.
-namespace {
-engine::Ref<Level> levelForId(int id) {
-    auto level = Level0::create();
-    if (!level) return nullptr;
-    level->configure(id);
-    return level;
-}
-} // namespace
 
 engine::Ref<GameDirector> GameDirector::getInstance() {
     if (!slot()) slot() = engine::Ref<GameDirector>(new GameDirector());
@@ -163,7 +152,7 @@ void GameDirector::loadLevel(int index) {
 }
 
 engine::Ref<Level> GameDirector::getLevelById(int id) {
-    engine::Ref<Level> level = levelForId(id);
+    engine::Ref<Level> level = createLevel(id);
     if (!level) return nullptr;
     level->setLevelDelegate(gameScene_);
     return level;

@@ -3,12 +3,10 @@
 namespace game {
 
 Recipe findRecipe(int id) {
-    switch (id) {
-    case 0: return recipe0;
-    case 1: return recipe1;
-    case 2: return recipe2;
-    default: return nullptr;
-    }
+    for (const RecipeGroup* group : {&kLessons, &kSeasonOne, &kSeasonTwoOpening, &kSeasonTwoClosing, &kSeasonThree})
+        for (const RecipeEntry& entry : group->recipes)
+            if (entry.id == id) return entry.build;
+    return nullptr;
 }
 
 } // namespace game

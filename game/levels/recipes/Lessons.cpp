@@ -1,14 +1,66 @@
-// "blue shoots first": two drops slide round a triangle; the blue one faces the right-hand
-// target when the slide ends, and the brown one keeps circling once the blue one is off.
+// The lessons that open the game: the tap lesson, "blue shoots first" and the circle.
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/LessonLabel.h"
 #include "game/levels/recipes/Recipes.h"
+#include "game/toolkit/QxLanguage.h"
 
 namespace game {
 
+// ---- id 0 ----
+// The tap lesson: one drop slides down a vertical line to face the target; only when it has
+// arrived may a tap launch it, and the hint "tap to hit" shows until it does.
+void recipe0(Level0& level) {
+    const float w = level.getContentSize().width, h = level.getContentSize().height;
+
+    auto aim = Aim::createWithRadius(0.2f * h);
+    aim->setPosition({0.66f * w, 0.5f * h});
+    level.addChild(aim);
+    level.addAim(aim);
+
+    auto line = Path::createLine(0.5f * h, 0);
+    line->setPosition({0.3f * w, 0.5f * h});
+    line->setRotation(90);
+    level.addChild(line);
+    level.addPath(line);
+
+    engine::Label* label = addLessonLabel(level, QxLanguage::getValue(KEY_TAP_TO_HIT), {0.5f * w, 0.2f * h});
+
+    auto player = Player::createWithSize(level.getPlayerSize());
+    line->addChild(player);
+    player->setAutoRotate(false);
+    player->setActive(true);
+    player->setIsActive(true);
+    player->setCanHitAim(false);
+    player->setPath(line);
+    player->setIsMovingInUpdate(false);
+    level.addPlayer(player);
+
+    level.launchCallback = [label](Player*) {
+        if (!label) return;
+        label->stopAllActions();
+        label->runAction(engine::FadeTo::create(0.3f, 0));
+    };
+
+    Player* slider = player.get();
+    const engine::Vec2 middle(line->getContentSize().width * 0.5f, player->getPositionY());
+    auto arrived = engine::CallFunc::create([slider, label] {
+        slider->setCanHitAim(true);
+        if (label) label->runAction(engine::FadeTo::create(1.4f, 255));
+    });
+    player->runAction(engine::Sequence::create(engine::MoveTo::create(2.0f, middle), arrived));
+}
+
+
+// ---- id 2 ----
+// "blue shoots first": two drops slide round a triangle; the blue one faces the right-hand
+// target when the slide ends, and the brown one keeps circling once the blue one is off.
+// Dot n of the triangle in the triangle's own coordinates; the origin if the shape file
+// lacks the triangle (an empty path), so the lesson is broken but nothing reads past the end.
+// The two players differ only in their dot, their role and the way they face. Neither walks
+// by itself: the lesson's slides move them.
 namespace {
 constexpr engine::Color3B kBlue{146, 211, 245};
 
@@ -108,5 +160,40 @@ void recipe2(Level0& level) {
         self->launchCallback = nullptr;
     };
 }
+
+
+// ---- id 1 ----
+// The circle: one drop walking a circle, to be launched when it faces the target.
+void recipe1(Level0& level) {
+    const float w = level.getContentSize().width, h = level.getContentSize().height;
+
+    auto aim = Aim::createWithRadius(0.2f * h);
+    aim->setPosition({0.7f * w, 0.5f * h});
+    level.addChild(aim);
+    level.addAim(aim);
+
+    auto circle = Path::createCircle(0.24f * w);
+    circle->setPosition({0.3f * w, 0.5f * h});
+    level.addChild(circle);
+    level.addPath(circle);
+
+    auto player = Player::createWithSize(level.getPlayerSize());
+    level.addChild(player);
+    player->setPathStep(95);
+    player->setAutoRotate(true);
+    player->setSpeedScale(0.85f);
+    player->setRotation(90);
+    player->setActive(true);
+    player->setPath(circle);
+    level.addPlayer(player);
+}
+
+
+const RecipeEntry kLessonRecipes[] = {
+    {0, recipe0},
+    {2, recipe2},
+    {1, recipe1},
+};
+const RecipeGroup kLessons{kLessonRecipes};
 
 } // namespace game

@@ -1,0 +1,19 @@
+// Stand-ins for the special levels not built yet: each moves beside its own class when that
+// class is written.
+#include "game/levels/SpecialLevels.h"
+
+namespace game {
+
+engine::Ref<Level> createClockLevel() { return nullptr; }
+
+engine::Ref<Level> createFinalLevel() { return nullptr; }
+
+engine::Ref<Level> createMountainLevel() { return nullptr; }
+
+engine::Ref<Level> createSnakeLevel() { return nullptr; }
+
+engine::Ref<Level> createBugsLevel() { return nullptr; }
+
+engine::Ref<Level> createSpaceLevel() { return nullptr; }
+
+} // namespace game
