@@ -10,6 +10,7 @@
 
 #include "engine/scene/Label.h"
 #include "game/levels/Level0.h"
+#include "game/levels/LevelCatalogue.h"
 #include "headless_fixture.h"
 
 namespace {
@@ -118,13 +119,14 @@ TEST_F(LevelsFixture, IdsWithoutARecipeBuildOnlyTheBase) {
     }
 }
 
-TEST_F(LevelsFixture, TheDirectorBuildsEveryLevelOfThePlayOrderAsAStandardLevel) {
+TEST_F(LevelsFixture, TheDirectorBuildsEveryLevelOfThePlayOrder) {
     auto director = game::GameDirector::getInstance();
     for (int id : director->getLevels()) {
         SCOPED_TRACE(id);
         engine::Ref<game::Level> built = director->getLevelById(id);
         ASSERT_TRUE(built);
-        EXPECT_EQ(built->getClassName(), "Level0");
+        // A special level's class stands in for its id once it exists; every other is standard.
+        if (!game::isSpecialLevel(id)) EXPECT_EQ(built->getClassName(), "Level0");
         EXPECT_NE(built->getStageFrame(), nullptr); // the base set-up ran
     }
     EXPECT_EQ(director->getLevelById(0)->getPlayers().size(), 1u);

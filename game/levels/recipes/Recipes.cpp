@@ -3,7 +3,8 @@
 namespace game {
 
 Recipe findRecipe(int id) {
-    for (const RecipeGroup* group : {&kLessons, &kSeasonOne, &kSeasonTwoOpening, &kSeasonTwoClosing, &kSeasonThree})
+    for (const RecipeGroup* group : {&kLessons, &kSeasonOne, &kSeasonTwoOpening, &kSeasonTwoMiddle,
+                                     &kSeasonTwoClosing, &kSeasonThree})
         for (const RecipeEntry& entry : group->recipes)
             if (entry.id == id) return entry.build;
     return nullptr;

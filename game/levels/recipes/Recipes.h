@@ -23,7 +23,8 @@ struct RecipeGroup {
 // The groups, one per file.
 extern const RecipeGroup kLessons;          // play positions 1 to 3
 extern const RecipeGroup kSeasonOne;        // the rest of the first season, 4 to 16
-extern const RecipeGroup kSeasonTwoOpening; // 17 to 34
+extern const RecipeGroup kSeasonTwoOpening; // 17 to 26
+extern const RecipeGroup kSeasonTwoMiddle;  // 27 to 34
 extern const RecipeGroup kSeasonTwoClosing; // 35 to 51
 extern const RecipeGroup kSeasonThree;      // 53 to 67
 

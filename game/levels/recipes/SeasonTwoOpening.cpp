@@ -1,4 +1,4 @@
-// The first half of the second season, play positions 17 to 34.
+// The second season from its start, play positions 17 to 26.
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/Recipes.h"
 #include "game/levels/recipes/Vocabulary.h"
