@@ -126,7 +126,9 @@ TEST_F(LevelsFixture, TheDirectorBuildsEveryLevelOfThePlayOrder) {
         engine::Ref<game::Level> built = director->getLevelById(id);
         ASSERT_TRUE(built);
         // A special level's class stands in for its id once it exists; every other is standard.
-        if (!game::isSpecialLevel(id)) EXPECT_EQ(built->getClassName(), "Level0");
+        if (!game::isSpecialLevel(id)) {
+            EXPECT_EQ(built->getClassName(), "Level0");
+        }
         EXPECT_NE(built->getStageFrame(), nullptr); // the base set-up ran
     }
     EXPECT_EQ(director->getLevelById(0)->getPlayers().size(), 1u);
