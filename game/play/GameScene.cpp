@@ -1,8 +1,8 @@
 #include "game/play/GameScene.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
@@ -34,12 +34,12 @@ void logEvent(const std::string& category, const std::string& action, const std:
 
 std::string levelNumber() { return std::to_string(GameDirector::getInstance()->getLevelIndex() + 1); }
 
-// The finale's swell of the second music track: eight steps half a second apart. It belongs
-// to the music, not to the screen, so it runs on to its last step after the next level opens.
+// The finale's swell of the second music track: eight steps half a second apart.
 constexpr int kRampSteps = 8;
+constexpr float kRampInterval = 0.5f;
 constexpr float kRampStep = 0.04375f;
 constexpr float kRampFinal = 0.35f;
-const char* const kRampKey = "finaleMusicRamp";
+constexpr int kRampTag = 0x4d55; // the swell's action on the scene
 } // namespace
 
 engine::Ref<GameScene> GameScene::create() {
@@ -277,14 +277,17 @@ void GameScene::startFinaleMusicRamp() {
         engine::AudioEngine::getInstance()->setBackgroundMusicVolume(i < kRampSteps - 1 ? v + i * kRampStep
                                                                                           : kRampFinal);
     };
-    apply(0);
-    auto step = std::make_shared<int>(1);
-    // Keyed on the director: the ramp outlives this scene. A new finale restarts it from its
-    // own first step; scheduling over a live key would only keep the old ramp going.
-    auto* scheduler = engine::Director::getInstance()->getScheduler();
-    scheduler->unschedule(kRampKey, GameDirector::getInstance().get());
-    scheduler->schedule([step, apply](float) { apply((*step)++); }, GameDirector::getInstance().get(), 0.5f,
-                        kRampSteps - 2, 0.5f, false, kRampKey);
+    // The steps are the scene's own actions: they end with it, and the next level keeps the
+    // volume the last step reached.
+    std::vector<engine::Ref<engine::FiniteTimeAction>> steps;
+    for (int i = 0; i < kRampSteps; ++i) {
+        if (i > 0) steps.emplace_back(engine::DelayTime::create(kRampInterval));
+        steps.emplace_back(engine::CallFunc::create([apply, i] { apply(i); }));
+    }
+    stopActionByTag(kRampTag);
+    auto ramp = engine::Sequence::create(steps);
+    ramp->setTag(kRampTag);
+    runAction(ramp);
 }
 
 void GameScene::setAchievementByLevel() {

@@ -166,7 +166,23 @@ TEST_F(GameSceneTest, AchievementStepsAtTheChapterEdges) {
     }
 }
 
-TEST_F(GameSceneTest, FinaleEndRampsTheSecondMusic) {
+// The swell's steps are the scene's: those due after the next level opened never come, so
+// the music stays where the last step left it instead of dropping back in the new level.
+std::vector<double> musicVolumes() {
+    std::vector<double> volumes;
+    for (const auto& r : engine::CallLog::instance().records())
+        if (r.service == "audio" && r.call == "setBackgroundMusicVolume") volumes.push_back(r.args[0].number);
+    return volumes;
+}
+void expectVolumes(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << i;
+}
+// The state's own 0.35, then the steps at 0.8, 1.3, 1.8, 2.3 and 2.8 s; the next level opens
+// at 2.95 s, before the step of 3.3 s.
+const std::vector<double> kStepsBeforeTheNextLevel = {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525};
+
+TEST_F(GameSceneTest, FinaleEndRampsTheSecondMusicUntilTheSceneGoes) {
     open(8, 8);
     prefs()->setIntegerForKey("SoundStatus", 0);
     engine::CallLog::instance().clear();
@@ -175,35 +191,39 @@ TEST_F(GameSceneTest, FinaleEndRampsTheSecondMusic) {
     EXPECT_FALSE(scene_->getPauseButton()->isActive());
     frames(47);
     EXPECT_EQ(GameDirector::getInstance()->getSoundState(), 0);
-    frames(1 + 4 * 60); // past the last step, after the next level has opened
-    EXPECT_EQ(GameDirector::getInstance()->getSoundState(), 3);
-    std::vector<double> volumes;
-    for (const auto& r : calls("audio", "setBackgroundMusicVolume")) volumes.push_back(r.args[0].number);
-    // The state's own 0.35, then eight steps half a second apart, the last back at 0.35.
-    const std::vector<double> want = {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525, 0.56875, 0.6125, 0.35};
-    ASSERT_EQ(volumes.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(volumes[i], want[i], 1e-5) << i;
+    frames(1 + 4 * 60); // well past the time of the last step, in the next level
     EXPECT_NE(GameDirector::getInstance()->getGameScene(), scene_);
+    EXPECT_EQ(GameDirector::getInstance()->getSoundState(), 3);
+    expectVolumes(musicVolumes(), kStepsBeforeTheNextLevel);
+    EXPECT_NEAR(engine::AudioEngine::getInstance()->getBackgroundMusicVolume(), 0.525, 1e-5);
 }
 
-TEST_F(GameSceneTest, SecondFinaleRestartsTheRampFromItsFirstStep) {
+TEST_F(GameSceneTest, SceneThatStaysHearsTheWholeRamp) {
+    open(8, 8);
+    prefs()->setIntegerForKey("SoundStatus", 0);
+    engine::CallLog::instance().clear();
+    scene_->didFinishedLastLevel(level_);
+    frames(49);
+    // The cover's fade is what opens the next level: without it this scene stays.
+    scene_->getFadeBackground()->stopAllActions();
+    frames(4 * 60);
+    EXPECT_EQ(GameDirector::getInstance()->getGameScene(), scene_);
+    expectVolumes(musicVolumes(), {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525, 0.56875, 0.6125, 0.35});
+}
+
+TEST_F(GameSceneTest, SecondFinaleRampsOnlyInItsOwnScene) {
     open(8, 8);
     prefs()->setIntegerForKey("SoundStatus", 0);
     scene_->didFinishedLastLevel(level_);
     ASSERT_GT(framesUntilNewScene(300), 0);
-    // The next level opens while the first ramp still has steps to go; it ends in a finale too.
+    // The next level ends in a finale too: its ramp starts from the volume the first one left.
     scene_ = GameDirector::getInstance()->getGameScene();
     swapInQuietLevel();
     scene_->didFinishedLastLevel(level_);
     frames(47);
     engine::CallLog::instance().clear();
     frames(1 + 4 * 60);
-    std::vector<double> volumes;
-    for (const auto& r : calls("audio", "setBackgroundMusicVolume")) volumes.push_back(r.args[0].number);
-    // The whole ramp again, with nothing left over from the first one.
-    const std::vector<double> want = {0.35, 0.35, 0.39375, 0.4375, 0.48125, 0.525, 0.56875, 0.6125, 0.35};
-    ASSERT_EQ(volumes.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(volumes[i], want[i], 1e-5) << i;
+    expectVolumes(musicVolumes(), kStepsBeforeTheNextLevel);
 }
 
 TEST_F(GameSceneTest, FinaleEndWithoutMusicLeavesTheSoundAlone) {
