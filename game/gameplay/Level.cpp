@@ -111,6 +111,10 @@ void Level::removeAim(Aim* a) { eraseFrom(aims_, a); }
 
 void Level::didHitTarget(Aim* aim, Player* player) {
     if (auto hook = hitTargetCallback) hook(aim, player); // copied: the hook may clear itself
+    playHitSound();
+}
+
+void Level::playHitSound() {
     char name[32];
     std::snprintf(name, sizeof name, "hit_0_%i.mp3", hitSoundCounter_);
     GameDirector::getInstance()->playSound(name);

@@ -99,6 +99,8 @@ protected:
     Level() = default;
     bool init() override;
 
+    // The next hit sound of the attempt, as a strike plays it.
+    void playHitSound();
     void emitDust(Player* player);
     void lightDots();
     void lightDotsOf(Player* player, Path* path, bool list);

@@ -4,8 +4,6 @@
 
 namespace game {
 
-engine::Ref<Level> createClockLevel() { return nullptr; }
-
 engine::Ref<Level> createFinalLevel() { return nullptr; }
 
 engine::Ref<Level> createMountainLevel() { return nullptr; }
