@@ -4,8 +4,6 @@
 
 namespace game {
 
-engine::Ref<Level> createFinalLevel() { return nullptr; }
-
 engine::Ref<Level> createMountainLevel() { return nullptr; }
 
 engine::Ref<Level> createSnakeLevel() { return nullptr; }
