@@ -6,8 +6,6 @@ namespace game {
 
 engine::Ref<Level> createMountainLevel() { return nullptr; }
 
-engine::Ref<Level> createBugsLevel() { return nullptr; }
-
 engine::Ref<Level> createSpaceLevel() { return nullptr; }
 
 } // namespace game

@@ -16,6 +16,7 @@ constexpr int kCurveSteps = 256; // curves are flattened finely before the even 
 struct Stroke {
     std::vector<Point> line;
     double spacing = 2.7;
+    Point stretch{1, 1}; // how much wider and taller than drawn the shape is shown
     bool closed = false;
 };
 
@@ -23,6 +24,8 @@ double dist(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 void sample(const Stroke& s, std::vector<Point>& out) {
     if (s.line.empty()) return;
+    // Lengths as the shape will be seen, so a stretched shape shows its dots evenly.
+    auto dist = [&s](Point a, Point b) { return std::hypot((b.x - a.x) * s.stretch.x, (b.y - a.y) * s.stretch.y); };
     double length = 0;
     for (size_t i = 1; i < s.line.size(); ++i) length += dist(s.line[i - 1], s.line[i]);
     if (length <= 0) {
@@ -62,10 +65,12 @@ Shape parseShape(const std::string& name, const std::string& text) {
     Shape shape{name, {}};
     Stroke stroke;
     double spacing = 2.7;
+    Point stretch{1, 1};
     auto finish = [&] {
         sample(stroke, shape.points);
         stroke = Stroke{};
         stroke.spacing = spacing;
+        stroke.stretch = stretch;
     };
     auto pen = [&]() -> Point {
         if (stroke.line.empty()) throw std::runtime_error("no stroke started (use move)");
@@ -95,6 +100,11 @@ Shape parseShape(const std::string& name, const std::string& text) {
                 if (a[0] <= 0) throw std::runtime_error("spacing must be above 0");
                 spacing = a[0];
                 if (stroke.line.size() <= 1) stroke.spacing = spacing;
+            } else if (cmd == "stretch") {
+                need(2);
+                if (a[0] <= 0 || a[1] <= 0) throw std::runtime_error("stretch must be above 0");
+                stretch = {a[0], a[1]};
+                if (stroke.line.size() <= 1) stroke.stretch = stretch;
             } else if (cmd == "move") {
                 need(2);
                 finish();

@@ -2,6 +2,8 @@
 // A shape source: one text file per shape, one command a line, '#' starts a comment.
 //
 //   spacing S                  distance between dots for what follows (default 2.7)
+//   stretch SX SY              what follows is shown SX times as wide and SY times as tall
+//                              as drawn (a shape fitted to a box): spacing is measured as seen
 //   move X Y                   starts a new stroke at (X, Y)
 //   line X Y                   straight on to (X, Y)
 //   arc CX CY R A0 A1          round CX CY from angle A0 to A1 (degrees, 0 up, clockwise)
