@@ -54,7 +54,7 @@ struct Walk {
     float speed = 1;
     float rotationScale = 1;
     bool active = false; // armed: the next tap launches it
-    std::optional<bool> autoRotate, cycleRound, stepUp, stepDown, instantJump, rotationReverse;
+    std::optional<bool> autoRotate{}, cycleRound{}, stepUp{}, stepDown{}, instantJump{}, rotationReverse{};
     bool tailOnOwnPath = false;  // its own track is its tail path
     float tailLightTimeScale = 0; // 0: the default
     bool tailOnlyForMyPath = false;
