@@ -96,6 +96,10 @@ void Host::dispatch(const InputEvent& e, int finger) {
     case Kind::Cancel: events->touchCancelled(-1); break;
     case Kind::KeyBack: events->keyReleased(engine::KeyCode::Back); break;
     case Kind::KeyMenu: events->keyReleased(engine::KeyCode::Menu); break;
+    case Kind::KeyTapDown: events->keyPressed(engine::KeyCode::Select); break;
+    case Kind::KeyTapUp: events->keyReleased(engine::KeyCode::Select); break;
+    case Kind::KeyLeft: events->keyPressed(engine::KeyCode::Left); break;
+    case Kind::KeyRight: events->keyPressed(engine::KeyCode::Right); break;
     case Kind::Background:
         if (!background_ && app_) {
             background_ = true;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace desktop {
 
@@ -74,15 +75,17 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
     if (name == "foreground")
         return noArgs(Kind::Foreground);
     if (name == "key") {
+        static const std::pair<const char*, Kind> keys[] = {{"back", Kind::KeyBack},       {"menu", Kind::KeyMenu},
+                                                            {"tap-down", Kind::KeyTapDown}, {"tap-up", Kind::KeyTapUp},
+                                                            {"left", Kind::KeyLeft},       {"right", Kind::KeyRight}};
         if (args != 1)
-            return "key needs one of: back, menu";
-        if (w[2] == "back")
-            e.kind = Kind::KeyBack;
-        else if (w[2] == "menu")
-            e.kind = Kind::KeyMenu;
-        else
-            return "unknown key '" + w[2] + "' (back or menu)";
-        return "";
+            return "key needs one of: back, menu, tap-down, tap-up, left, right";
+        for (const auto& [word, kind] : keys)
+            if (w[2] == word) {
+                e.kind = kind;
+                return "";
+            }
+        return "unknown key '" + w[2] + "' (back, menu, tap-down, tap-up, left or right)";
     }
     return "unknown event '" + name + "' (down, move, up, cancel, key, background or foreground)";
 }
@@ -157,6 +160,10 @@ std::string formatInputEvent(const InputEvent& e) {
     case Kind::KeyMenu: s += "key menu"; break;
     case Kind::Background: s += "background"; break;
     case Kind::Foreground: s += "foreground"; break;
+    case Kind::KeyTapDown: s += "key tap-down"; break;
+    case Kind::KeyTapUp: s += "key tap-up"; break;
+    case Kind::KeyLeft: s += "key left"; break;
+    case Kind::KeyRight: s += "key right"; break;
     }
     return s;
 }

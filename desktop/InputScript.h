@@ -2,6 +2,9 @@
 // Input scripts: the player's input as text, one event a line, so a run can be replayed.
 //   FRAME down X Y [FORCE MAXFORCE] | FRAME move X Y [FORCE MAXFORCE] | FRAME up X Y
 //   FRAME cancel | FRAME key back | FRAME key menu | FRAME background | FRAME foreground
+//   FRAME key tap-down | FRAME key tap-up | FRAME key left | FRAME key right
+// The tap key is Space, Return or a gamepad's A: held down it is the finger at the screen's
+// centre in a level, and presses play in the menu. Left and right turn the menu's pages.
 // X and Y are window pixels from the top-left corner; '#' starts a comment. Frames never go
 // backwards; events of one frame keep their order. The script knows one finger only (the
 // game is played with one), finger 0.
@@ -11,7 +14,8 @@
 namespace desktop {
 
 struct InputEvent {
-    enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground };
+    enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground, KeyTapDown, KeyTapUp, KeyLeft,
+                      KeyRight };
     unsigned long frame = 0;
     Kind kind = Kind::Down;
     float x = 0, y = 0;

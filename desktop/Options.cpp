@@ -36,16 +36,29 @@ std::string helpText(const std::string& program) {
     return "Usage: " + program + " [options]\n"
            "\n"
            "Vellora: tap to launch the dots and strike every target.\n"
-           "Mouse: left button is the finger. Escape or Backspace: back. F1: menu. F11: fullscreen.\n"
+           "\n"
+           "Playing:\n"
+           "  Mouse or touch screen  the finger: press to launch the dots, hold to slow time\n"
+           "  Space or Return        the finger too, pressed at the screen's centre; in the menu: play\n"
+           "  Left and Right arrows  turn the season pages of the menu\n"
+           "  Escape or Backspace    back: the pause bar in a level; in the menu, close a panel or quit\n"
+           "  F1                     the menu key\n"
+           "  F11                    fullscreen on and off\n"
+           "  Gamepad                A is the finger (and play), B back, Start the menu key,\n"
+           "                         the pad's left and right turn the season pages\n"
            "\n"
            "Window and headless:\n"
-           "  --size WxH             screen size in pixels (default 1280x720), read once at start\n"
-           "  --data-dir DIR         folder of the settings and the local scores\n"
+           "  --size WxH             screen size in pixels (default: as the window was left, or\n"
+           "                         1280x720), read once at start\n"
+           "  --data-dir DIR         folder of the settings, the local scores and the window's state\n"
            "                         (default $XDG_DATA_HOME/vellora or ~/.local/share/vellora)\n"
            "  --seed N               seed of the random engine (default 1)\n"
            "  --pref KEY=VALUE       store a preference before start-up (repeatable)\n"
            "  --level INDEX          open the level at INDEX of the play order (0 to 67)\n"
            "  --menu                 open the main menu\n"
+           "  --input FILE           play the input script FILE; in a window at real speed, with the\n"
+           "                         mouse and keys ignored until it ends (Escape stops it)\n"
+           "  --verbose              also log what the game does (scores, messages) on standard error\n"
            "\n"
            "Window only:\n"
            "  --fullscreen           start in fullscreen\n"
@@ -55,7 +68,6 @@ std::string helpText(const std::string& program) {
            "  --headless             run without a window\n"
            "  --frames N             frames to run (default 600, 60 a second; with --input at least\n"
            "                         600 past the script's last event)\n"
-           "  --input FILE           play the input script FILE\n"
            "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
            "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
            "\n"
@@ -70,9 +82,14 @@ std::string helpText(const std::string& program) {
            "Input script, one event a line (X Y in window pixels from the top-left corner, # starts a comment):\n"
            "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]   FRAME up X Y\n"
            "  FRAME cancel   FRAME key back   FRAME key menu   FRAME background   FRAME foreground\n"
+           "  FRAME key tap-down   FRAME key tap-up   (Space, Return or a gamepad's A)\n"
+           "  FRAME key left   FRAME key right\n"
            "\n"
            "Exit status: 0 done, 1 the run failed (or --solve left a level unsolved), 2 a bad flag or a bad\n"
-           "input script.\n";
+           "input script.\n"
+           "\n"
+           "Messages go to standard error; a headless run and --solve print only their results on\n"
+           "standard output.\n";
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -117,6 +134,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             if (!flagOnly())
                 return ParseResult::Error;
             o.fullscreen = true;
+        } else if (arg == "--verbose") {
+            if (!flagOnly())
+                return ParseResult::Error;
+            o.verbose = true;
         } else if (arg == "--menu") {
             if (!flagOnly())
                 return ParseResult::Error;
@@ -128,6 +149,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 error = "--size: '" + v + "' is not WIDTHxHEIGHT (1 to " + std::to_string(kMaxSide) + " pixels each)";
                 return ParseResult::Error;
             }
+            o.sizeGiven = true;
         } else if (arg == "--frames") {
             if (!value(v))
                 return ParseResult::Error;
@@ -214,7 +236,6 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
     } else {
         const char* needsHeadless = sawFrames                   ? "--frames"
-                                    : !o.inputFile.empty()      ? "--input"
                                     : !o.dumpFile.empty()       ? "--dump"
                                     : !o.screenshots.empty()    ? "--screenshot"
                                                                 : nullptr;

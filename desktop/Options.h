@@ -16,7 +16,9 @@ struct Screenshot {
 
 struct Options {
     int width = 1280, height = 720;
+    bool sizeGiven = false; // --size was on the command line
     bool fullscreen = false;
+    bool verbose = false;
     bool headless = false;
     unsigned long frames = 600;
     bool framesGiven = false; // --frames was on the command line

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include <SDL.h>
 
+#include "desktop/Fullscreen.h"
 #include "desktop/Host.h"
 #include "desktop/InputRecorder.h"
+#include "desktop/InputScript.h"
+#include "desktop/WindowInput.h"
+#include "desktop/WindowState.h"
+#include "engine/base/Log.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/Platform.h"
@@ -23,187 +27,102 @@ namespace {
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxCatchUp = 5; // a longer stall is dropped, not replayed in a burst
 
-struct Pending {
-    InputEvent event;
-    int finger = 0;
-};
+// Tells the input where the picture sits in the window now.
+void updateFit(WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(backend.sdlRenderer(), &pw, &ph);
+    SDL_GetWindowSize(window, &ww, &wh);
+    const float perPoint = ww > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+    input.setFit(backend.currentFit(), pw, ph, perPoint);
+}
 
-// Turns SDL events into the game's input, in game frames.
-class WindowInput {
+// A script watched in the window: its events at their frames, then the player's turn.
+class Watch {
 public:
-    WindowInput(SDL_Window* window, int width, int height) : window_(window), width_(width), height_(height) {}
-
-    // False when the window was closed.
-    bool poll(std::vector<Pending>& out);
-    // True once after the window was uncovered or resized: its picture must be drawn again.
-    bool takeRedraw() { return std::exchange(redraw_, false); }
+    Watch(std::vector<InputEvent> script, Host& host) : script_(std::move(script)), host_(host) {}
+    bool active() const { return next_ < script_.size(); }
+    // The script's events of this frame; each one also goes to record.
+    template <class Record>
+    void dispatch(unsigned long frame, Record&& record) {
+        for (; next_ < script_.size() && script_[next_].frame == frame; ++next_) {
+            const InputEvent& e = script_[next_];
+            if (e.kind == InputEvent::Kind::KeyTapDown) tapHeld_ = true;
+            if (e.kind == InputEvent::Kind::KeyTapUp) tapHeld_ = false;
+            record(e);
+        }
+        if (!active()) handOver(frame, record);
+    }
+    // Escape: the rest of the script is dropped.
+    template <class Record>
+    void stop(unsigned long frame, Record&& record) {
+        if (next_ >= script_.size()) return;
+        next_ = script_.size();
+        handOver(frame, record);
+    }
 
 private:
-    void add(std::vector<Pending>& out, InputEvent::Kind kind, int finger, float x = 0, float y = 0, float force = 0,
-             float maxForce = 0) {
-        InputEvent e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        e.force = force;
-        e.maxForce = maxForce;
-        out.push_back({e, finger});
+    // Nothing the script held stays held once the player has the game.
+    template <class Record>
+    void handOver(unsigned long frame, Record&& record) {
+        if (handedOver_) return;
+        handedOver_ = true;
+        auto send = [&](InputEvent::Kind kind) {
+            InputEvent e;
+            e.frame = frame;
+            e.kind = kind;
+            record(e);
+        };
+        if (tapHeld_) send(InputEvent::Kind::KeyTapUp);
+        if (engine::Director::getInstance()->getEventDispatcher()->isTouchDown(0)) send(InputEvent::Kind::Cancel);
+        if (host_.inBackground()) send(InputEvent::Kind::Foreground);
     }
-    int fingerFor(SDL_FingerID id, bool create);
-    bool insidePicture(float x, float y) const; // in game pixels
-    void toBackground(std::vector<Pending>& out);
-    void toForeground(std::vector<Pending>& out);
 
-    SDL_Window* window_;
-    int width_, height_; // the game's size in pixels
-    bool mouseDown_ = false;
-    bool background_ = false;
-    bool redraw_ = false;
-    std::map<SDL_FingerID, int> fingers_;
+    std::vector<InputEvent> script_;
+    Host& host_;
+    size_t next_ = 0;
+    bool tapHeld_ = false, handedOver_ = false;
 };
-
-bool WindowInput::insidePicture(float x, float y) const {
-    return x >= 0 && y >= 0 && x < static_cast<float>(width_) && y < static_cast<float>(height_);
-}
-
-int WindowInput::fingerFor(SDL_FingerID id, bool create) {
-    if (auto it = fingers_.find(id); it != fingers_.end())
-        return it->second;
-    if (!create)
-        return -1;
-    // The smallest id no finger (and not the mouse) holds.
-    for (int n = 0;; ++n) {
-        bool taken = (n == 0 && mouseDown_) ||
-                     std::any_of(fingers_.begin(), fingers_.end(), [n](const auto& f) { return f.second == n; });
-        if (!taken) {
-            fingers_[id] = n;
-            return n;
-        }
-    }
-}
-
-void WindowInput::toBackground(std::vector<Pending>& out) {
-    if (background_)
-        return;
-    // A finger cannot stay down on a game that is not in front.
-    if (mouseDown_ || !fingers_.empty())
-        add(out, InputEvent::Kind::Cancel, 0);
-    mouseDown_ = false;
-    fingers_.clear();
-    background_ = true;
-    add(out, InputEvent::Kind::Background, 0);
-}
-
-void WindowInput::toForeground(std::vector<Pending>& out) {
-    if (!background_)
-        return;
-    background_ = false;
-    add(out, InputEvent::Kind::Foreground, 0);
-}
-
-bool WindowInput::poll(std::vector<Pending>& out) {
-    using Kind = InputEvent::Kind;
-    SDL_Event ev;
-    bool open = true;
-    while (SDL_PollEvent(&ev)) {
-        switch (ev.type) {
-        case SDL_QUIT: open = false; break;
-        case SDL_WINDOWEVENT:
-            switch (ev.window.event) {
-            case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_FOCUS_LOST: toBackground(out); break;
-            case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_FOCUS_GAINED: toForeground(out); break;
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SIZE_CHANGED: redraw_ = true; break;
-            default: break;
-            }
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            // With a logical size set, SDL hands mouse positions in game pixels already.
-            // The mouse is finger 0 unless a touch-screen finger holds that id.
-            // A press on the black bars is no touch: a phone's screen has no such place.
-            if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID && !mouseDown_ &&
-                insidePicture(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)) &&
-                std::none_of(fingers_.begin(), fingers_.end(), [](const auto& f) { return f.second == 0; })) {
-                mouseDown_ = true;
-                add(out, Kind::Down, 0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (mouseDown_ && ev.motion.which != SDL_TOUCH_MOUSEID)
-                add(out, Kind::Move, 0, static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (mouseDown_ && ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
-                mouseDown_ = false;
-                add(out, Kind::Up, 0, static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
-            }
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            if (ev.type == SDL_FINGERDOWN && !insidePicture(ev.tfinger.x * static_cast<float>(width_),
-                                                            ev.tfinger.y * static_cast<float>(height_)))
-                break; // on the black bars
-            int finger = fingerFor(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
-            if (finger < 0)
-                break;
-            // With a logical size set, SDL gives finger positions as fractions of the game's
-            // picture (black bars excluded), not of the window.
-            float x = ev.tfinger.x * static_cast<float>(width_);
-            float y = ev.tfinger.y * static_cast<float>(height_);
-            Kind kind = ev.type == SDL_FINGERDOWN ? Kind::Down : ev.type == SDL_FINGERUP ? Kind::Up : Kind::Move;
-            if (kind == Kind::Up) {
-                fingers_.erase(ev.tfinger.fingerId);
-                add(out, kind, finger, x, y);
-            } else {
-                add(out, kind, finger, x, y, ev.tfinger.pressure, 1.0f);
-            }
-            break;
-        }
-        case SDL_KEYDOWN:
-            if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) {
-                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
-            break;
-        case SDL_KEYUP:
-            // The game hears keys on release, as a phone's back key is heard.
-            switch (ev.key.keysym.sym) {
-            case SDLK_ESCAPE:
-            case SDLK_BACKSPACE:
-            case SDLK_AC_BACK: add(out, Kind::KeyBack, 0); break;
-            case SDLK_F1:
-            case SDLK_MENU: add(out, Kind::KeyMenu, 0); break;
-            default: break;
-            }
-            break;
-        default: break;
-        }
-    }
-    return open;
-}
 } // namespace
 
-int runWindow(const Options& options) {
+int runWindow(const Options& given) {
+    // The script is checked whole before the window opens, so a typo costs no window.
+    std::vector<InputEvent> script;
+    if (!given.inputFile.empty()) {
+        std::string error;
+        if (!loadInputScript(given.inputFile, script, error)) {
+            std::fprintf(stderr, "vellora: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
+    const WindowState start = startWindowState(given, loadWindowState(dataDir));
+
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "vellora: cannot start SDL: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vellora: cannot start SDL: %s (is there a display? --headless runs without one)\n",
+                     SDL_GetError());
         return 1;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window = SDL_CreateWindow("Vellora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                                          options.height, flags);
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        engine::logInfo(std::string("gamepads: not available (") + SDL_GetError() + "); play with the keyboard or the mouse");
+    SDL_Window* window = SDL_CreateWindow("Vellora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
+                                          start.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        std::fprintf(stderr, "vellora: cannot open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vellora: cannot open a window: %s (--headless runs without one)\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
-    // The game's size is read once, as a phone's screen is; resizing only scales the picture.
+    // The game's size is read once, as a phone's screen is, in the display's own pixels (more
+    // than the window's points on a HiDPI screen); resizing only scales the picture.
+    Options options = given;
+    SDL_GetWindowSizeInPixels(window, &options.width, &options.height);
+    if (options.width <= 0 || options.height <= 0) {
+        options.width = start.width;
+        options.height = start.height;
+    }
     auto backend = engine::SdlBackend::createForWindow(window, options.width, options.height);
     if (!backend) {
         std::fprintf(stderr, "vellora: cannot draw in the window: %s\n", SDL_GetError());
@@ -211,15 +130,17 @@ int runWindow(const Options& options) {
         SDL_Quit();
         return 1;
     }
+    Fullscreen fullscreen(window);
+    if (start.fullscreen) fullscreen.set(true);
     auto* director = engine::Director::getInstance();
     director->setRenderBackend(backend.get());
     engine::setGameWindow(window); // the game's short messages go to its title
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
     InputRecorder recorder;
-    if (!options.recordFile.empty() &&
-        !recorder.open(options, options.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options.dataDir))
-        std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded\n", options.recordFile.c_str());
+    if (!options.recordFile.empty() && !recorder.open(options, dataDir))
+        std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
+                     options.recordFile.c_str());
 
     Host host(options);
     int status = 0;
@@ -227,14 +148,26 @@ int runWindow(const Options& options) {
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
-        WindowInput input(window, options.width, options.height);
+        WindowInput input(options.width, options.height);
+        Watch watch(std::move(script), host);
+        input.setWatching(watch.active());
+        auto play = [&](const InputEvent& e, int finger = 0) {
+            InputEvent at = e;
+            at.frame = frame;
+            if (finger == 0) recorder.add(at);
+            host.dispatch(at, finger);
+        };
         std::vector<Pending> pending;
         double banked = 0;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         bool open = true;
         while (open && !director->hasEnded()) {
+            updateFit(input, window, *backend);
             open = input.poll(pending);
+            if (input.takeFullscreenToggle()) fullscreen.toggle();
+            if (input.takeStopWatching()) watch.stop(frame, play);
+            input.setWatching(watch.active());
             Uint64 now = SDL_GetPerformanceCounter();
             banked = std::min(banked + static_cast<double>(now - last) / ticksPerSecond, kMaxCatchUp * kStep);
             last = now;
@@ -242,12 +175,9 @@ int runWindow(const Options& options) {
             banked -= steps * kStep;
             for (int s = 0; s < steps && !director->hasEnded(); ++s, ++frame) {
                 // Input reaches the game at the start of a frame, before its updates.
-                for (auto& p : pending) {
-                    p.event.frame = frame;
-                    if (p.finger == 0)
-                        recorder.add(p.event);
-                    host.dispatch(p.event, p.finger);
-                }
+                if (watch.active()) watch.dispatch(frame, play);
+                input.setWatching(watch.active());
+                for (auto& p : pending) play(p.event, p.finger);
                 pending.clear();
                 if (director->isAnimating())
                     director->mainLoop(s == steps - 1);
@@ -270,9 +200,15 @@ int runWindow(const Options& options) {
         }
     }
 
-    // Closing the window saves everything: the store is flushed before the process goes.
+    // Closing the window saves everything: the store is flushed before the process goes,
+    // and the window's size and fullscreen state are kept for the next run.
     host.shutdown();
     recorder.finish(frame);
+    WindowState left;
+    fullscreen.windowedSize(left.width, left.height);
+    left.fullscreen = fullscreen.isOn();
+    if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
+        engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

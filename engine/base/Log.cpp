@@ -19,6 +19,16 @@ void log(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+namespace {
+bool gVerbose = false;
+} // namespace
+
+void logInfo(const std::string& line) {
+    if (gVerbose) log(line);
+}
+
+void setLogVerbose(bool verbose) { gVerbose = verbose; }
+
 void logOnce(const std::string& line) {
     if (!seenMessages().insert(line).second) return;
     ++gOnceCount;

@@ -5,7 +5,11 @@
 
 namespace engine {
 
+// A problem, always told.
 void log(const std::string& line);
+// What the game does as it runs (scores sent, short messages): told only when asked.
+void logInfo(const std::string& line);
+void setLogVerbose(bool verbose);
 void logOnce(const std::string& line);
 // Tests count what would have been logged.
 int logOnceCount();

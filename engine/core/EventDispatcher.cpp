@@ -183,6 +183,7 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     auto it = down_.find(id);
     if (it == down_.end()) return;
     Touch t = it->second;
+    if (id == kKeyFinger) keyTouch_ = false; // however it ended, the finger is free again
     if (!cancelled) {
         t.previousLocation = t.location;
         t.location = location;
@@ -213,7 +214,25 @@ void EventDispatcher::touchCancelled(int id) {
     for (int downId : ids) finishTouch(downId, {}, true);
 }
 
+void EventDispatcher::keyPressed(KeyCode key) { deliverKey(key, true); }
+
 void EventDispatcher::keyReleased(KeyCode key) {
+    if (key == KeyCode::Select && keyTouch_) {
+        keyTouch_ = false;
+        auto it = down_.find(kKeyFinger);
+        if (it != down_.end()) touchEnded(kKeyFinger, it->second.location);
+    }
+    deliverKey(key, false);
+}
+
+bool EventDispatcher::beginKeyTouch(Vec2 location) {
+    if (isTouchDown(kKeyFinger)) return false;
+    keyTouch_ = true;
+    touchBegan(kKeyFinger, location, 0, 0);
+    return true;
+}
+
+void EventDispatcher::deliverKey(KeyCode key, bool pressed) {
     auto order = currentDrawOrder();
     std::vector<std::pair<int, Ref<KeyListener>>> ranked;
     for (const auto& l : keys_) {
@@ -228,9 +247,9 @@ void EventDispatcher::keyReleased(KeyCode key) {
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (auto& [rank, l] : ranked) {
-        if (!l->registered_ || !l->onKeyReleased) continue;
+        auto fn = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (!l->registered_ || !fn) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
-        auto fn = l->onKeyReleased;
         fn(key);
     }
 }
@@ -248,6 +267,7 @@ void EventDispatcher::removeAll() {
     keys.swap(keys_);
     for (auto& l : keys) l->registered_ = false;
     down_.clear();
+    keyTouch_ = false;
     touchEnabled_ = true;
 }
 

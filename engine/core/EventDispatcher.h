@@ -43,6 +43,7 @@ private:
 class KeyListener : public RefCounted {
 public:
     static Ref<KeyListener> create();
+    std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
     Node* getNode() const { return node_; }
 
@@ -74,8 +75,16 @@ public:
     void touchMoved(int id, Vec2 location, float force, float maxForce);
     void touchEnded(int id, Vec2 location);
     void touchCancelled(int id);     // every finger down is cancelled when id is -1
+    void keyPressed(KeyCode key);
     void keyReleased(KeyCode key);
     bool isTouchDown(int id) const;
+
+    // A key that stands in for the finger: a touch of finger 0 at location that lasts until
+    // Select is released (the release ends it before any listener hears the key). Nothing
+    // happens while finger 0 is already down; false then.
+    bool beginKeyTouch(Vec2 location);
+    bool isKeyTouchDown() const { return keyTouch_ && isTouchDown(kKeyFinger); }
+    static constexpr int kKeyFinger = 0;
 
     void removeAll();
 
@@ -83,10 +92,12 @@ private:
     std::vector<TouchListener*> listenersByPriority() const;
     std::vector<Ref<TouchListener>> claimersOf(int id) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
+    void deliverKey(KeyCode key, bool pressed);
     std::vector<Ref<TouchListener>> touch_;
     std::vector<Ref<KeyListener>> keys_;
     std::map<int, Touch> down_;
     bool touchEnabled_ = true;
+    bool keyTouch_ = false; // finger 0 is the key's
 };
 
 } // namespace engine

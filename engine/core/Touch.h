@@ -20,6 +20,8 @@ struct Touch {
     float getMaxForce() const { return maxForce; }
 };
 
-enum class KeyCode { Back, Menu };
+// The keys a game hears. Back and Menu are a phone's keys, heard on release. Select (Space,
+// Return, a gamepad's A) is heard pressed and released; Left and Right when pressed.
+enum class KeyCode { Back, Menu, Select, Left, Right };
 
 } // namespace engine

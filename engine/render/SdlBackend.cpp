@@ -28,8 +28,8 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
         log(std::string("no renderer for the window: ") + SDL_GetError());
         return nullptr;
     }
-    // A resized window scales the picture with black bars; game coordinates stay.
-    SDL_RenderSetLogicalSize(r, logicalWidth, logicalHeight);
+    // A resized window scales the picture with black bars (fitToOutput, each frame); game
+    // coordinates stay.
     std::unique_ptr<SdlBackend> b(new SdlBackend());
     b->renderer_ = r;
     b->window_ = window;
@@ -269,13 +269,47 @@ void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Textu
     }
 }
 
+Letterbox SdlBackend::currentFit() const {
+    int w = width_, h = height_;
+    if (window_ && (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0)) {
+        w = width_;
+        h = height_;
+    }
+    return Letterbox::fit(width_, height_, w, h);
+}
+
+void SdlBackend::fitToOutput() {
+    // The viewport is set in output pixels before the scale, which SDL applies to everything
+    // drawn after it, clip rectangles included.
+    SDL_RenderSetScale(renderer_, 1, 1);
+    if (!window_) {
+        SDL_RenderSetViewport(renderer_, nullptr);
+        return;
+    }
+    const Letterbox fit = currentFit();
+    const SDL_Rect picture{static_cast<int>(fit.left), static_cast<int>(fit.top), static_cast<int>(fit.width),
+                           static_cast<int>(fit.height)};
+    SDL_RenderSetViewport(renderer_, &picture);
+    SDL_RenderSetScale(renderer_, fit.width / static_cast<float>(width_), fit.height / static_cast<float>(height_));
+}
+
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
     geometryCalls_ = 0;
     clips_.clear();
     masks_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-    SDL_RenderClear(renderer_);
+    fitToOutput();
+    if (window_) {
+        // Black bars around the picture, the clear colour inside it.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderFillRect(renderer_, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_RenderClear(renderer_);
+    }
 
     const std::vector<Quad>& quads = list.quads();
     const float h = static_cast<float>(height_);
@@ -339,10 +373,11 @@ bool SdlBackend::readPixels(int& width, int& height, std::vector<uint8_t>& rgba)
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
     rgba.resize(static_cast<size_t>(w) * h * 4);
-    // Read the whole output, bars included: the logical viewport would be read scaled.
-    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    // Read the whole output, bars included: SDL reads the viewport otherwise.
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderSetViewport(renderer_, nullptr);
     const int rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4);
-    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    fitToOutput();
     if (rc != 0) return false;
     width = w;
     height = h;

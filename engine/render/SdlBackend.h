@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/render/Letterbox.h"
 #include "engine/render/Renderer.h"
 
 struct SDL_Window;
@@ -30,6 +31,8 @@ public:
     bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
     bool savePng(const std::string& path);
     SDL_Renderer* sdlRenderer() const { return renderer_; }
+    // Where the picture sits in the window's output now (a software surface: one to one).
+    Letterbox currentFit() const;
 
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }
@@ -55,6 +58,7 @@ private:
     SdlBackend() = default;
     SDL_Texture* textureFor(Texture* texture);
     static void destroyHandle(void* handle);
+    void fitToOutput();
     void applyClip();
     void pushClip(const DrawCommand& cmd, const Renderer& list);
     void popClip();

@@ -255,7 +255,7 @@ void GameDirector::preloadAssets() {
 // ---- games service ----
 
 void GameDirector::onConnectionStatusChanged(int status) {
-    engine::log("games service: connection status " + std::to_string(status));
+    engine::logInfo("games service: connection status " + std::to_string(status));
     if (status == services::GamesService::kConnected) {
         QxUserDefault::getInstance()->setBoolForKey("gplayconnected", true);
         engine::KeyValueStore::getInstance()->flush();
@@ -263,7 +263,7 @@ void GameDirector::onConnectionStatusChanged(int status) {
 }
 
 void GameDirector::onScoreSubmitted(const std::string& leaderboard, long score, bool) {
-    engine::log("games service: score submitted to " + leaderboard + ": " + std::to_string(score));
+    engine::logInfo("games service: score submitted to " + leaderboard + ": " + std::to_string(score));
 }
 
 void GameDirector::onIncrementalAchievementStep(const std::string&, int, bool) {}

@@ -1,5 +1,7 @@
 #include "game/menus/LeaderboardsPanel.h"
 
+#include <algorithm>
+
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "game/frame/SpaceDirector.h"
@@ -19,8 +21,9 @@ constexpr engine::Color3B kCardColor{42, 48, 60};
 LeaderboardsPanel::LeaderboardsPanel() = default;
 LeaderboardsPanel::~LeaderboardsPanel() = default;
 
-engine::Ref<LeaderboardsPanel> LeaderboardsPanel::create() {
+engine::Ref<LeaderboardsPanel> LeaderboardsPanel::create(const engine::Rect& cover) {
     engine::Ref<LeaderboardsPanel> p(new LeaderboardsPanel());
+    p->cover_ = cover;
     return p->init() ? p : engine::Ref<LeaderboardsPanel>();
 }
 
@@ -51,8 +54,15 @@ bool LeaderboardsPanel::init() {
     addChild(dimmer);
     dimmer_ = dimmer.get();
 
+    // Centred, and wide and high enough to hide what it covers with a margin on each side.
+    constexpr float kMargin = 0.02f;
+    float cardW = 0.46f * W, cardH = 0.56f * H;
+    if (cover_.size.width > 0 && cover_.size.height > 0) {
+        cardW = std::max(cardW, 2 * (std::max(W / 2 - cover_.getMinX(), cover_.getMaxX() - W / 2) + kMargin * W));
+        cardH = std::max(cardH, 2 * (std::max(H / 2 - cover_.getMinY(), cover_.getMaxY() - H / 2) + kMargin * H));
+    }
     auto card = engine::Sprite::create();
-    card->setTextureRect(engine::Rect(0, 0, 0.46f * W, 0.56f * H));
+    card->setTextureRect(engine::Rect(0, 0, cardW, cardH));
     card->setPosition(W / 2, H / 2);
     card->setColor(kCardColor);
     card->setOpacity(0);

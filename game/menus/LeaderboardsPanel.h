@@ -17,7 +17,9 @@ class QxGesture;
 
 class LeaderboardsPanel : public engine::Layer {
 public:
-    static engine::Ref<LeaderboardsPanel> create();
+    // cover: what the card must hide whole, in the panel's coordinates (the settings row it
+    // opens over); the card is never smaller than its own share of the screen.
+    static engine::Ref<LeaderboardsPanel> create(const engine::Rect& cover = engine::Rect::ZERO);
     ~LeaderboardsPanel() override;
     std::string getClassName() const override { return "LeaderboardsPanel"; }
 
@@ -28,12 +30,14 @@ public:
     void setCloseCallback(std::function<void()> cb) { closeCallback_ = std::move(cb); }
     // The texts shown, top to bottom (tests and the dump read them).
     std::vector<std::string> getLines() const;
+    engine::Sprite* getCard() const { return card_; }
 
 protected:
     LeaderboardsPanel();
     bool init() override;
 
 private:
+    engine::Rect cover_;
     void addLine(const std::string& text, float y, const engine::Color3B& color, float fontSize);
 
     bool closing_ = false;

@@ -68,6 +68,7 @@ bool MainMenu::init() {
     keyListener_->onKeyReleased = [this](engine::KeyCode key) {
         if (key == engine::KeyCode::Back) onBackKey();
     };
+    keyListener_->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
     engine::Director::getInstance()->getEventDispatcher()->addKeyListener(keyListener_, this);
 
     VellLayer::getBackground();
@@ -298,6 +299,18 @@ void MainMenu::turnOffSettingsLayer() {
     Settings* panel = settings_;
     settings_ = nullptr;
     removeChild(panel, true);
+}
+
+void MainMenu::onKeyPressed(engine::KeyCode key) {
+    // Keys press the buttons a finger would, and only when a finger could: not under the
+    // settings panel, not while a page turns or the menu fades.
+    if (settings_ || !engine::Director::getInstance()->getEventDispatcher()->isTouchEnabled()) return;
+    if (key == engine::KeyCode::Select && playButton_ && playButton_->isActive()) {
+        didSelectPlay();
+    } else if (key == engine::KeyCode::Left || key == engine::KeyCode::Right) {
+        LumButton* arrow = key == engine::KeyCode::Left ? leftArrow_ : rightArrow_;
+        if (arrow && arrow->isActive()) didSelectArrow(arrow);
+    }
 }
 
 void MainMenu::onBackKey() {

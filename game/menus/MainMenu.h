@@ -44,6 +44,8 @@ public:
     void didSelectSettings();
     // Back key: closes what is open on top, otherwise ends the game.
     void onBackKey();
+    // Select presses play; Left and Right turn the season pages.
+    void onKeyPressed(engine::KeyCode key);
 
     LumButton* getLeftArrow() const { return leftArrow_; }
     LumButton* getRightArrow() const { return rightArrow_; }

@@ -149,7 +149,11 @@ void Settings::onLeaderboards() {
 
 void Settings::showLeaderboards() {
     if (leaderboards_ || closing_) return;
-    auto panel = LeaderboardsPanel::create();
+    // The card hides the whole row, every button whole.
+    engine::Rect row = rateButton_->getBoundingBox();
+    for (QxButton* b : {facebookButton_, twitterButton_, leaderboardsButton_})
+        row = row.unionWithRect(b->getBoundingBox());
+    auto panel = LeaderboardsPanel::create(row);
     if (!panel) return;
     panel->setCloseCallback([this] { closeLeaderboards(); });
     addChild(panel, kLeaderboardsZ);

@@ -33,6 +33,7 @@ public:
 
     // The desktop leaderboards panel, when it is open; closing it leaves the settings open.
     bool isLeaderboardsOpen() const { return leaderboards_ != nullptr; }
+    LeaderboardsPanel* getLeaderboards() const { return leaderboards_; }
     void closeLeaderboards();
 
     void languate_didChange(lang_type language) override { (void)language; }

@@ -32,7 +32,7 @@ bool online() {
 
 void showMessage(const std::vector<std::string>& args) {
     const std::string text = args.empty() ? std::string() : args[0];
-    engine::log("message: " + text);
+    engine::logInfo("message: " + text);
     std::string title;
     if (!engine::getWindowTitle(title)) return; // headless: the log is all
     if (!titleState.showing) titleState.original = title;

@@ -67,6 +67,12 @@ bool GameScene::init() {
 
     auto keys = engine::KeyListener::create();
     keys->onKeyReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
+    // Space, Return or a gamepad's A is the finger: down at the screen's centre while held.
+    keys->onKeyPressed = [this](engine::KeyCode key) {
+        if (key == engine::KeyCode::Select)
+            engine::Director::getInstance()->getEventDispatcher()->beginKeyTouch(
+                engine::Vec2(getContentSize().width / 2, getContentSize().height / 2));
+    };
     engine::Director::getInstance()->getEventDispatcher()->addKeyListener(keys, this);
     getBackground();
     getPause();

@@ -81,7 +81,7 @@ TEST_F(CliTest, HelpListsEveryFlag) {
     RunResult r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* flag : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--input", "--dump",
-                             "--screenshot", "--data-dir", "--record", "--pref", "--level", "--menu", "--help"})
+                             "--screenshot", "--data-dir", "--record", "--pref", "--level", "--menu", "--verbose", "--help"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 
@@ -112,7 +112,7 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         {{"--headless", "--fullscreen"}, "needs a window"},
         {{"--headless=yes"}, "takes no value"},
         {{"--dump", "d.json"}, "needs --headless"},
-        {{"--input", "in.txt"}, "needs --headless"},
+        {{"--input", "no-such-script.txt"}, "cannot read"}, // watched in a window, read before it opens
     };
     for (const auto& c : cases) {
         std::string joined;
