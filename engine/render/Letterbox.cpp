@@ -7,6 +7,10 @@ namespace engine {
 
 Letterbox Letterbox::fit(int pictureW, int pictureH, int outW, int outH) {
     Letterbox b;
+    b.pictureW = pictureW;
+    b.pictureH = pictureH;
+    b.width = static_cast<float>(pictureW);
+    b.height = static_cast<float>(pictureH);
     if (pictureW <= 0 || pictureH <= 0 || outW <= 0 || outH <= 0) return b;
     const float sx = static_cast<float>(outW) / static_cast<float>(pictureW);
     const float sy = static_cast<float>(outH) / static_cast<float>(pictureH);
@@ -19,7 +23,7 @@ Letterbox Letterbox::fit(int pictureW, int pictureH, int outW, int outH) {
     return b;
 }
 
-Vec2 Letterbox::toPicture(float x, float y) const { return {(x - left) / scale, (y - top) / scale}; }
+Vec2 Letterbox::toPicture(float x, float y) const { return {(x - left) / scaleX(), (y - top) / scaleY()}; }
 
 bool Letterbox::insidePicture(float x, float y) const {
     return x >= left && y >= top && x < left + width && y < top + height;

@@ -7,9 +7,14 @@
 namespace engine {
 
 struct Letterbox {
-    float scale = 1;          // output pixels per picture pixel
-    float left = 0, top = 0;  // where the picture starts in the output, in pixels
-    float width = 0, height = 0; // the picture's size in the output, in pixels
+    float scale = 1;             // output pixels per picture pixel, before rounding
+    float left = 0, top = 0;     // where the picture starts in the output, in pixels
+    float width = 0, height = 0; // the picture's size in the output, in whole pixels
+    int pictureW = 0, pictureH = 0;
+
+    // What a picture pixel is in the output along each axis, once rounded to whole pixels.
+    float scaleX() const { return pictureW > 0 ? width / static_cast<float>(pictureW) : 1; }
+    float scaleY() const { return pictureH > 0 ? height / static_cast<float>(pictureH) : 1; }
 
     // The fit of a picture of pictureW x pictureH pixels into an output of outW x outH.
     static Letterbox fit(int pictureW, int pictureH, int outW, int outH);

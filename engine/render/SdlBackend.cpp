@@ -290,7 +290,7 @@ void SdlBackend::fitToOutput() {
     const SDL_Rect picture{static_cast<int>(fit.left), static_cast<int>(fit.top), static_cast<int>(fit.width),
                            static_cast<int>(fit.height)};
     SDL_RenderSetViewport(renderer_, &picture);
-    SDL_RenderSetScale(renderer_, fit.width / static_cast<float>(width_), fit.height / static_cast<float>(height_));
+    SDL_RenderSetScale(renderer_, fit.scaleX(), fit.scaleY());
 }
 
 void SdlBackend::draw(const Renderer& list, Color3B clear) {

@@ -453,3 +453,21 @@ TEST_F(CliTest, WindowRecordingSaysHowToReplayIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliTest, AHeadlessRunLogsWhatTheGameDoesOnlyWhenAskedAndNeverOnStandardOutput) {
+    const std::string replay = (fs::path(VELLORA_SOURCE_DIR) / "tests/replays/000.txt").string();
+    RunResult quiet = runHeadless({"--level", "0", "--input", replay}, dir / "quiet");
+    RunResult verbose = runHeadless({"--level", "0", "--input", replay, "--verbose"}, dir / "verbose");
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(verbose.out, "");
+    // Winning the level submits a score: the log tells of it only with --verbose.
+    EXPECT_EQ(quiet.err.find("score submitted"), std::string::npos) << quiet.err;
+    EXPECT_NE(verbose.err.find("games service: score submitted to Levels completed"), std::string::npos)
+        << verbose.err;
+}
+
+} // namespace

@@ -236,4 +236,41 @@ TEST_F(EventsTest, KeysReachEveryRunningListener) {
     EXPECT_EQ(heard, (std::vector<std::string>{"back back"}));
 }
 
+TEST_F(EventsTest, TheSelectKeyHoldsFingerZeroUntilItIsReleased) {
+    auto n = child(scene, 0);
+    listen(n, "n", true, true);
+    std::vector<std::string> keys;
+    auto k = KeyListener::create();
+    k->onKeyPressed = [&keys](KeyCode) { keys.push_back("pressed"); };
+    // By the time a listener hears the release, the finger is up.
+    k->onKeyReleased = [&](KeyCode) { keys.push_back(events()->isTouchDown(0) ? "released, held" : "released"); };
+    events()->addKeyListener(k, n);
+
+    events()->keyPressed(KeyCode::Select);
+    EXPECT_TRUE(events()->beginKeyTouch(Vec2(640, 360)));
+    EXPECT_TRUE(events()->isKeyTouchDown());
+    events()->keyReleased(KeyCode::Back); // another key lets nothing go
+    EXPECT_TRUE(events()->isTouchDown(0));
+    events()->keyReleased(KeyCode::Select);
+    EXPECT_FALSE(events()->isTouchDown(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"n began", "n ended"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"pressed", "released, held", "released"}));
+
+    // A finger already down keeps its touch: the key makes none and ends none.
+    log.clear();
+    events()->touchBegan(0, Vec2(), 0, 0);
+    EXPECT_FALSE(events()->beginKeyTouch(Vec2(640, 360)));
+    events()->keyReleased(KeyCode::Select);
+    EXPECT_TRUE(events()->isTouchDown(0));
+    events()->touchEnded(0, Vec2());
+
+    // A cancelled key touch (the game went to the background) is over for the key too.
+    EXPECT_TRUE(events()->beginKeyTouch(Vec2(640, 360)));
+    events()->touchCancelled(-1);
+    EXPECT_FALSE(events()->isKeyTouchDown());
+    events()->touchBegan(0, Vec2(), 0, 0);
+    events()->keyReleased(KeyCode::Select);
+    EXPECT_TRUE(events()->isTouchDown(0)) << "the key's release must not end a finger it does not hold";
+}
+
 } // namespace

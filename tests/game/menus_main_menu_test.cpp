@@ -216,6 +216,39 @@ TEST_F(MainMenuTest, LeaderboardsCardShowsWhatTheLocalServiceKeeps) {
     services::GamesService::install(services::makeLocalGamesService(""));
 }
 
+TEST_F(MainMenuTest, KeysTurnThePagesAndPressPlayWhenAFingerCould) {
+    MainMenu* menu = open(20, 20); // level 21 selected: the middle page
+    auto* events = engine::Director::getInstance()->getEventDispatcher();
+    frames(120);
+    SeasonsPagesController* pages = menu->getSeasonsPages();
+    ASSERT_EQ(pages->getCurrentPage(), 1);
+
+    events->keyPressed(engine::KeyCode::Left);
+    events->keyPressed(engine::KeyCode::Left); // while the page turns: nothing
+    frames(90);
+    EXPECT_EQ(pages->getCurrentPage(), 0);
+    events->keyPressed(engine::KeyCode::Left); // no page before the first
+    frames(90);
+    EXPECT_EQ(pages->getCurrentPage(), 0);
+    events->keyPressed(engine::KeyCode::Right);
+    frames(90);
+    EXPECT_EQ(pages->getCurrentPage(), 1);
+
+    // Under the settings panel the keys press nothing of the menu.
+    menu->turnOnSettingsLayer();
+    events->keyPressed(engine::KeyCode::Right);
+    events->keyPressed(engine::KeyCode::Select);
+    frames(90);
+    EXPECT_EQ(pages->getCurrentPage(), 1);
+    EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), menu->getParent());
+    menu->turnOffSettingsLayer();
+
+    events->keyPressed(engine::KeyCode::Select);
+    frames(200);
+    EXPECT_NE(engine::Director::getInstance()->getRunningScene(), menu->getParent()) << "play opens the level";
+    EXPECT_EQ(game::GameDirector::getInstance()->getLevelIndex(), 20);
+}
+
 // Where the menu puts things on screens of both shapes, P being the season window's side.
 class MenuLayoutTest : public MainMenuTest {
 protected:
@@ -336,6 +369,23 @@ TEST_F(MenuLayoutTest, SettingsPanelRowAndCloseButton) {
         EXPECT_FLOAT_EQ(close->getScaleX(), 0.8f);
         EXPECT_NEAR(close->getContentSize().width, 0.2f * W, 0.01f);
         EXPECT_EQ(close->getContentSprite()->getColor(), engine::Color3B(138, 129, 117));
+
+        // The leaderboards card hides the whole row when it opens over it.
+        game::QxUserDefault::getInstance()->setBoolForKey("gplayconnected", true);
+        frames(120); // the row is active
+        auto* events = engine::Director::getInstance()->getEventDispatcher();
+        events->touchBegan(0, worldOf(panel->getLeaderboardsButton()), 0, 0);
+        events->touchEnded(0, worldOf(panel->getLeaderboardsButton()));
+        ASSERT_NE(panel->getLeaderboards(), nullptr);
+        const engine::Rect card = panel->getLeaderboards()->getCard()->getBoundingBox();
+        for (const Row& r : row) {
+            const engine::Rect b = r.button->getBoundingBox();
+            EXPECT_LT(card.getMinX(), b.getMinX());
+            EXPECT_GT(card.getMaxX(), b.getMaxX());
+            EXPECT_LT(card.getMinY(), b.getMinY());
+            EXPECT_GT(card.getMaxY(), b.getMaxY());
+        }
+        panel->closeLeaderboards();
         menu->turnOffSettingsLayer();
     }
 }

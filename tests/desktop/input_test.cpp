@@ -1,0 +1,231 @@
+// A window's input without a window: keys and mouse clicks as SDL hands them over, a
+// gamepad through SDL's virtual joystick (no device needed), and where a click lands on a
+// letterboxed picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "desktop/WindowInput.h"
+
+namespace {
+
+using desktop::InputEvent;
+using desktop::Pending;
+using desktop::WindowInput;
+using Kind = InputEvent::Kind;
+
+SDL_Event keyEvent(SDL_Keycode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+SDL_Event mouseEvent(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+
+std::vector<Kind> kinds(const std::vector<Pending>& events) {
+    std::vector<Kind> out;
+    for (const auto& p : events) out.push_back(p.event.kind);
+    return out;
+}
+
+std::vector<Kind> feed(WindowInput& input, const std::vector<SDL_Event>& events) {
+    std::vector<Pending> out;
+    for (const auto& e : events) input.handle(e, out);
+    return kinds(out);
+}
+
+TEST(WindowInputKeys, KeysBecomeTheGamesInput) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        std::vector<Kind> heard;
+    };
+    const SDL_Keycode space = SDLK_SPACE, enter = SDLK_RETURN;
+    const std::vector<Case> cases = {
+        {"space is the tap key, held and let go", {keyEvent(space, true), keyEvent(space, false)},
+         {Kind::KeyTapDown, Kind::KeyTapUp}},
+        {"a key's auto-repeat is no new press", {keyEvent(enter, true), keyEvent(enter, true, true), keyEvent(enter, false)},
+         {Kind::KeyTapDown, Kind::KeyTapUp}},
+        {"two tap keys make one press: down with the first, up with the last",
+         {keyEvent(space, true), keyEvent(enter, true), keyEvent(space, false), keyEvent(enter, false)},
+         {Kind::KeyTapDown, Kind::KeyTapUp}},
+        {"back and menu keys are heard on release",
+         {keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false), keyEvent(SDLK_BACKSPACE, false),
+          keyEvent(SDLK_F1, true), keyEvent(SDLK_F1, false)},
+         {Kind::KeyBack, Kind::KeyBack, Kind::KeyMenu}},
+        {"arrows turn pages when pressed",
+         {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_LEFT, false), keyEvent(SDLK_RIGHT, true)},
+         {Kind::KeyLeft, Kind::KeyRight}},
+        {"F11 is the window's, not the game's", {keyEvent(SDLK_F11, true), keyEvent(SDLK_F11, false)}, {}},
+        {"other keys do nothing", {keyEvent(SDLK_a, true), keyEvent(SDLK_a, false)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowInput input(1280, 720);
+        EXPECT_EQ(feed(input, c.events), c.heard);
+    }
+}
+
+TEST(WindowInputKeys, LeavingTheWindowLetsHeldKeysGo) {
+    WindowInput input(1280, 720);
+    SDL_Event focusLost{};
+    focusLost.type = SDL_WINDOWEVENT;
+    focusLost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_SPACE, true), focusLost, keyEvent(SDLK_SPACE, false)}),
+              (std::vector<Kind>{Kind::KeyTapDown, Kind::KeyTapUp, Kind::Background}));
+}
+
+TEST(WindowInputKeys, WhileAScriptPlaysOnlyEscapeCountsAndStopsIt) {
+    WindowInput input(1280, 720);
+    input.setWatching(true);
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_SPACE, true), keyEvent(SDLK_SPACE, false),
+                           mouseEvent(SDL_MOUSEBUTTONDOWN, 640, 360), mouseEvent(SDL_MOUSEBUTTONUP, 640, 360),
+                           keyEvent(SDLK_BACKSPACE, false)}),
+              std::vector<Kind>{});
+    EXPECT_FALSE(input.takeStopWatching());
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false)}), std::vector<Kind>{});
+    EXPECT_TRUE(input.takeStopWatching());
+    input.setWatching(false);
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_SPACE, true)}), std::vector<Kind>{Kind::KeyTapDown});
+}
+
+TEST(WindowInputMouse, AClickOnALetterboxedWindowLandsWhereThePictureShowsIt) {
+    struct Case {
+        const char* what;
+        int outW, outH;
+        float perPoint; // output pixels per window point
+        int x, y;       // the click, in window points
+        bool touches;
+        float gameX, gameY;
+    };
+    // A 1280x720 picture. 1000x1000: bars above and below, the picture 1000x562.5 from
+    // y = 218. 2000x720: bars left and right, the picture at its own size from x = 360.
+    const Case cases[] = {
+        {"the window's centre is the picture's", 1000, 1000, 1, 500, 500, true, 640, 360},
+        {"the picture's top-left corner", 1000, 1000, 1, 0, 219, true, 0, 1},
+        {"on the bar above the picture", 1000, 1000, 1, 500, 100, false, 0, 0},
+        {"on the bar below the picture", 1000, 1000, 1, 500, 790, false, 0, 0},
+        {"bars at the sides", 2000, 720, 1, 1000, 360, true, 640, 360},
+        {"left of the picture", 2000, 720, 1, 300, 360, false, 0, 0},
+        {"a HiDPI window: points are two pixels", 2560, 1440, 2, 640, 360, true, 640, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowInput input(1280, 720);
+        input.setFit(engine::Letterbox::fit(1280, 720, c.outW, c.outH), c.outW, c.outH, c.perPoint);
+        std::vector<Pending> out;
+        input.handle(mouseEvent(SDL_MOUSEBUTTONDOWN, c.x, c.y), out);
+        input.handle(mouseEvent(SDL_MOUSEMOTION, c.x + 10, c.y), out);
+        input.handle(mouseEvent(SDL_MOUSEBUTTONUP, c.x + 10, c.y), out);
+        if (!c.touches) {
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        ASSERT_EQ(kinds(out), (std::vector<Kind>{Kind::Down, Kind::Move, Kind::Up}));
+        // Within a pixel: the picture starts on a whole pixel of the output.
+        EXPECT_NEAR(out[0].event.x, c.gameX, 1.0f);
+        EXPECT_NEAR(out[0].event.y, c.gameY, 1.0f);
+        // Moves go through the same fit: ten points across are ten points over the scale.
+        const float scale = engine::Letterbox::fit(1280, 720, c.outW, c.outH).scaleX();
+        EXPECT_NEAR(out[1].event.x - out[0].event.x, 10 * c.perPoint / scale, 0.01f);
+    }
+}
+
+// A gamepad plugged in while the game runs: SDL's virtual joystick stands in for it.
+class WindowInputGamepad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX; // button i is the controller's button i
+        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.name = "Vellora test pad";
+        device_ = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(device_, 0) << SDL_GetError();
+        joystick_ = SDL_JoystickOpen(device_);
+        ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (joystick_) SDL_JoystickClose(joystick_);
+        input_.reset();
+        SDL_Quit();
+    }
+    // Presses or lets go a button, then hands every queued event to the input.
+    std::vector<Kind> press(SDL_GameControllerButton button, bool down) {
+        if (button != SDL_CONTROLLER_BUTTON_INVALID) SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+        return pump();
+    }
+    std::vector<Kind> pump() {
+        SDL_PumpEvents();
+        std::vector<Pending> out;
+        for (SDL_Event e; SDL_PollEvent(&e);) input_->handle(e, out);
+        return kinds(out);
+    }
+    std::unique_ptr<WindowInput> input_ = std::make_unique<WindowInput>(1280, 720);
+    int device_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(WindowInputGamepad, ButtonsAreTheTapBackAndMenuKeys) {
+    pump(); // the pad's arrival
+    ASSERT_EQ(input_->openGamepads(), 1u);
+    struct Step {
+        SDL_GameControllerButton button;
+        bool down;
+        std::vector<Kind> heard;
+    };
+    const Step steps[] = {
+        {SDL_CONTROLLER_BUTTON_A, true, {Kind::KeyTapDown}},
+        {SDL_CONTROLLER_BUTTON_A, false, {Kind::KeyTapUp}},
+        {SDL_CONTROLLER_BUTTON_B, true, {}},
+        {SDL_CONTROLLER_BUTTON_B, false, {Kind::KeyBack}},
+        {SDL_CONTROLLER_BUTTON_START, true, {}},
+        {SDL_CONTROLLER_BUTTON_START, false, {Kind::KeyMenu}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, {Kind::KeyLeft}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, {}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, {Kind::KeyRight}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false, {}},
+        {SDL_CONTROLLER_BUTTON_X, true, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(SDL_GameControllerGetStringForButton(s.button)) + (s.down ? " down" : " up"));
+        EXPECT_EQ(press(s.button, s.down), s.heard);
+    }
+}
+
+TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
+    pump();
+    std::vector<Pending> out;
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_A, true), std::vector<Kind>{Kind::KeyTapDown});
+    input_->handle(keyEvent(SDLK_SPACE, true), out);
+    input_->handle(keyEvent(SDLK_SPACE, false), out);
+    EXPECT_TRUE(out.empty()); // the pad still holds the tap
+    // Pulled out with A held: the tap goes up, and the pad is closed.
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0) << SDL_GetError();
+    EXPECT_EQ(pump(), std::vector<Kind>{Kind::KeyTapUp});
+    EXPECT_EQ(input_->openGamepads(), 0u);
+}
+
+} // namespace
