@@ -9,10 +9,6 @@
 #include "game/levels/recipes/Recipes.h"
 #include "game/levels/recipes/Vocabulary.h"
 
-// A player's walk is written with designated initializers that name only what differs from
-// the defaults; the compiler would otherwise warn about every field left to its default.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace game {
 
 namespace {
