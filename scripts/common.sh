@@ -10,6 +10,7 @@ VELLORA_PACKAGES=(
   rapidjson-dev libgtest-dev googletest libbenchmark-dev
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
+  libx11-dev file desktop-file-utils appstream
 )
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
