@@ -92,6 +92,16 @@ std::string dumpText(unsigned long framesRun) {
     dumpNode(director->getRunningScene(), scene, alloc);
     doc.AddMember("scene", scene, alloc);
 
+    // The last frame's picture as the renderer sees it: what the scene asked to draw, what
+    // was left once the hidden quads were dropped, and the backend calls that draws.
+    director->visitScene();
+    const engine::RenderStats& stats = director->getRenderer().stats();
+    rapidjson::Value render(rapidjson::kObjectType);
+    render.AddMember("quadsSubmitted", number(stats.quadsSubmitted), alloc);
+    render.AddMember("quadsDrawn", number(stats.quadsDrawn), alloc);
+    render.AddMember("backendCalls", number(stats.batches), alloc);
+    doc.AddMember("render", render, alloc);
+
     rapidjson::Value events(rapidjson::kArrayType);
     for (const auto& r : engine::CallLog::instance().records()) {
         rapidjson::Value e(rapidjson::kObjectType);

@@ -106,6 +106,7 @@ void Director::mainLoop(bool draw) {
 void Director::visitScene() {
     renderer_.begin(visibleSize_);
     if (running_) running_->visit(renderer_, AffineTransform::identity(), false);
+    renderer_.end();
 }
 
 } // namespace engine

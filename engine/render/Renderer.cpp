@@ -1,8 +1,52 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Texture.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
+
+namespace {
+
+bool transparent(const Quad& q) {
+    return q.v[0].color.a == 0 && q.v[1].color.a == 0 && q.v[2].color.a == 0 && q.v[3].color.a == 0;
+}
+
+Rect bounds(const Quad& q) {
+    float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, q.v[i].x);
+        x1 = std::max(x1, q.v[i].x);
+        y0 = std::min(y0, q.v[i].y);
+        y1 = std::max(y1, q.v[i].y);
+    }
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// An upright rectangle whose every pixel replaces what lies under it and that spans at
+// least the whole screen.
+bool coversScreen(const Quad& q, Texture* texture, BlendMode blend, Size screen) {
+    if (blend != BlendMode::Alpha) return false;
+    for (const Vertex& v : q.v)
+        if (v.color.a != 255) return false;
+    const Vertex *v = q.v;
+    const bool upright = (v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[3].x && v[1].x == v[2].x) ||
+                         (v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[3].y && v[1].y == v[2].y);
+    if (!upright) return false;
+    const Rect b = bounds(q);
+    if (b.getMinX() > 0 || b.getMinY() > 0 || b.getMaxX() < screen.width || b.getMaxY() < screen.height) return false;
+    return !texture || texture->isOpaque();
+}
+
+bool oneColor(const Quad& q) {
+    for (int i = 1; i < 4; ++i)
+        if (!(q.v[i].color == q.v[0].color)) return false;
+    return true;
+}
+
+} // namespace
 
 void Renderer::begin(Size visibleSize) {
     // Vectors keep their capacity across frames, so a steady scene allocates nothing here.
@@ -14,14 +58,31 @@ void Renderer::begin(Size visibleSize) {
     stencilDepth_ = 0;
     visibleSize_ = visibleSize;
     drawOrder_ = 0;
+    clipRects_.clear();
+    clipRects_.push_back(Rect(0, 0, visibleSize.width, visibleSize.height));
+    hasClear_ = false;
+    stats_ = RenderStats{};
+}
+
+bool Renderer::visible(const Quad& q) const {
+    if (transparent(q)) return false;
+    // Touching the clip's edge is outside: no pixel centre, and no cut-down corner of a
+    // copied rectangle, lies past it.
+    const Rect b = bounds(q);
+    const Rect& clip = clipRects_.back();
+    return b.getMaxX() > clip.getMinX() && b.getMinX() < clip.getMaxX() && b.getMaxY() > clip.getMinY() &&
+           b.getMinY() < clip.getMaxY();
 }
 
 void Renderer::addQuad(const Quad& q, Texture* texture, BlendMode blend) {
     if (stencilDepth_ > 0) {
+        // A stencil shapes by where it draws, not by how opaque it is: it keeps every quad.
         stencilQuads_.push_back(q);
         stencilTextures_.push_back(texture);
         return;
     }
+    ++stats_.quadsSubmitted;
+    if (culling_ && !visible(q)) return;
     if (!commands_.empty()) {
         DrawCommand& last = commands_.back();
         if (last.kind == DrawCommand::Kind::Quads && last.texture == texture && last.blend == blend) {
@@ -42,6 +103,10 @@ void Renderer::addQuad(const Quad& q, Texture* texture, BlendMode blend) {
 
 void Renderer::addRect(const Rect& r, const AffineTransform& m, Texture* texture, const Rect& uv, Color4B color,
                        BlendMode blend) {
+    if (color.a == 0 && culling_ && stencilDepth_ == 0) {
+        ++stats_.quadsSubmitted; // a fade at its end: nothing to place
+        return;
+    }
     const float x0 = r.getMinX(), x1 = r.getMaxX(), y0 = r.getMinY(), y1 = r.getMaxY();
     // uv: origin is the top-left texel corner (v grows downwards); negative sizes flip.
     const float u0 = uv.origin.x, u1 = uv.origin.x + uv.size.width;
@@ -72,13 +137,72 @@ void Renderer::pushClip(const Rect& worldRect, uint32_t stencilFirstQuad, uint32
     cmd.alphaThreshold = alphaThreshold;
     cmd.inverted = inverted;
     commands_.push_back(cmd);
+    // Inverted, the children show around the stencil: only the clips outside still bound them.
+    Rect clip = clipRects_.back();
+    if (!inverted) {
+        const float x0 = std::max(clip.getMinX(), std::floor(worldRect.getMinX()));
+        const float y0 = std::max(clip.getMinY(), std::floor(worldRect.getMinY()));
+        const float x1 = std::min(clip.getMaxX(), std::ceil(worldRect.getMaxX()));
+        const float y1 = std::min(clip.getMaxY(), std::ceil(worldRect.getMaxY()));
+        clip = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    clipRects_.push_back(clip);
 }
 
 void Renderer::popClip() {
     if (stencilDepth_ > 0) return;
+    if (clipRects_.size() > 1) clipRects_.pop_back();
     DrawCommand cmd;
     cmd.kind = DrawCommand::Kind::PopClip;
     commands_.push_back(cmd);
+}
+
+void Renderer::end() {
+    if (culling_) dropUnderLastCover();
+    stats_.quadsDrawn = static_cast<uint32_t>(quads_.size());
+    stats_.batches = 0;
+    for (const DrawCommand& c : commands_)
+        if (c.kind == DrawCommand::Kind::Quads && c.quadCount > 0) ++stats_.batches;
+}
+
+void Renderer::dropUnderLastCover() {
+    // The last opaque full-screen quad outside every clip; what comes before it is hidden.
+    size_t coverCommand = 0;
+    uint32_t coverQuad = 0;
+    bool found = false;
+    int depth = 0;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& c = commands_[i];
+        if (c.kind == DrawCommand::Kind::PushClip) ++depth;
+        else if (c.kind == DrawCommand::Kind::PopClip) --depth;
+        else if (depth == 0) {
+            for (uint32_t k = c.firstQuad + c.quadCount; k-- > c.firstQuad;) {
+                if (coversScreen(quads_[k], c.texture, c.blend, visibleSize_)) {
+                    coverCommand = i;
+                    coverQuad = k;
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!found) return;
+    // A cover of one plain colour is the same as clearing to that colour.
+    uint32_t firstKept = coverQuad;
+    if (!commands_[coverCommand].texture && oneColor(quads_[coverQuad])) {
+        const Color4B c = quads_[coverQuad].v[0].color;
+        clear_ = Color3B(c.r, c.g, c.b);
+        hasClear_ = true;
+        ++firstKept;
+    }
+    DrawCommand& cover = commands_[coverCommand];
+    cover.quadCount -= firstKept - cover.firstQuad;
+    cover.firstQuad = firstKept;
+    const size_t firstCommand = cover.quadCount > 0 ? coverCommand : coverCommand + 1;
+    commands_.erase(commands_.begin(), commands_.begin() + static_cast<std::ptrdiff_t>(firstCommand));
+    quads_.erase(quads_.begin(), quads_.begin() + firstKept);
+    for (DrawCommand& c : commands_)
+        if (c.kind == DrawCommand::Kind::Quads) c.firstQuad -= firstKept;
 }
 
 void Renderer::beginStencil() {

@@ -2,6 +2,12 @@
 // Visiting the scene fills a draw list: textured, coloured quads and clip commands.
 // Consecutive quads with the same texture and blend mode form one batch, which a backend
 // draws in one call.
+//
+// The list keeps only what can show. A quad at opacity 0, or wholly outside the screen or
+// its clip, is counted and dropped as it comes; when the frame ends, everything under the
+// last opaque quad that covers the whole screen is dropped too, and when that quad is one
+// plain colour it becomes the colour the frame is cleared to. The picture stays the same
+// to the byte; a frame of full-screen backgrounds and fades costs what its sprites cost.
 #include <cstdint>
 #include <vector>
 
@@ -39,9 +45,19 @@ struct DrawCommand {
     bool inverted = false;
 };
 
+// What the last frame asked for and what was kept of it.
+struct RenderStats {
+    uint32_t quadsSubmitted = 0; // quads the visit added (stencils not counted)
+    uint32_t quadsDrawn = 0;     // quads left to draw
+    uint32_t batches = 0;        // runs of quads a backend draws in one call each
+};
+
 class Renderer {
 public:
     void begin(Size visibleSize);
+    // Ends the frame's list: drops what lies under an opaque full-screen quad and picks the
+    // clear colour. A list that is not ended draws the same, only slower.
+    void end();
     // Adds one quad; merges into the last batch when texture and blend match.
     void addQuad(const Quad& q, Texture* texture, BlendMode blend);
     // Adds the quad of a rectangle (in node points) under a transform, tinted.
@@ -65,7 +81,17 @@ public:
     // Running counter a visit hands out as draw order.
     int nextDrawOrder() { return ++drawOrder_; }
 
+    // Off: every quad submitted is kept, as it was submitted (to compare pictures).
+    void setCulling(bool on) { culling_ = on; }
+    bool culling() const { return culling_; }
+    // The colour the ended frame starts from, when its bottom quad turned into it.
+    bool hasClearColor() const { return hasClear_; }
+    Color3B clearColor() const { return clear_; }
+    const RenderStats& stats() const { return stats_; }
+
 private:
+    bool visible(const Quad& q) const;
+    void dropUnderLastCover();
     std::vector<DrawCommand> commands_;
     std::vector<Quad> quads_;
     std::vector<Quad> stencilQuads_;
@@ -74,6 +100,13 @@ private:
     int stencilDepth_ = 0;
     Size visibleSize_;
     int drawOrder_ = 0;
+    // The clip in world points, on whole pixels as a backend clips: the screen, narrowed by
+    // each clip the visit is inside of.
+    std::vector<Rect> clipRects_;
+    bool culling_ = true;
+    bool hasClear_ = false;
+    Color3B clear_;
+    RenderStats stats_;
 };
 
 // Draws a renderer's list. One backend is active at a time (the window's or a software

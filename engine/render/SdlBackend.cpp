@@ -299,15 +299,17 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     masks_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     fitToOutput();
+    // The list may have turned its bottom full-screen quad into the colour to clear to.
+    const Color3B bg = list.hasClearColor() ? list.clearColor() : clear;
     if (window_) {
         // Black bars around the picture, the clear colour inside it.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
         SDL_RenderFillRect(renderer_, nullptr);
     } else {
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(renderer_);
     }
 

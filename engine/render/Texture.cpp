@@ -47,6 +47,23 @@ uint8_t Texture::alphaAt(int x, int y) const {
     return row[static_cast<size_t>(x) * 4 + 3]; // RGBA32 is R, G, B, A in memory
 }
 
+bool Texture::isOpaque() const {
+    if (opaque_ < 0) {
+        bool all = surface_ != nullptr;
+        for (int y = 0; all && y < height_; ++y) {
+            const auto* row = static_cast<const uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+            for (int x = 0; x < width_; ++x) {
+                if (row[static_cast<size_t>(x) * 4 + 3] != 255) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+        opaque_ = all ? 1 : 0;
+    }
+    return opaque_ == 1;
+}
+
 void Texture::setBackendHandle(const void* backend, void* handle, void (*destroy)(void*)) {
     if (destroyHandle_ && backendHandle_ && backendHandle_ != handle) destroyHandle_(backendHandle_);
     backendOwner_ = backend;

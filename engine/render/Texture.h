@@ -30,6 +30,9 @@ public:
     SDL_Surface* getSurface() const { return surface_; }
     // Alpha (0-255) of the pixel at (x, y) from the top-left; 0 outside.
     uint8_t alphaAt(int x, int y) const;
+    // Every pixel fully opaque (looked at once, on the first question): what the picture
+    // covers hides what lies under it.
+    bool isOpaque() const;
 
     // Backend handle cache: the backend that uploaded it, and its object.
     void* backendHandle(const void* backend) const { return backend == backendOwner_ ? backendHandle_ : nullptr; }
@@ -42,6 +45,7 @@ private:
     float contentScale_ = 1;
     std::string name_;
     bool placeholder_ = false;
+    mutable signed char opaque_ = -1; // -1: not looked at yet
     const void* backendOwner_ = nullptr;
     void* backendHandle_ = nullptr;
     void (*destroyHandle_)(void*) = nullptr;

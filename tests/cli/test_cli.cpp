@@ -272,6 +272,23 @@ TEST_F(CliTest, DumpHoldsTheSceneTreeAndTheServiceCalls) {
     }
 }
 
+TEST_F(CliTest, DumpSaysWhatTheLastFrameDrew) {
+    // A level at play sits under backgrounds and fades that leave no mark: fewer quads are
+    // drawn than submitted, in fewer calls than quads.
+    RunResult r = runHeadless({"--level", "0", "--frames", "200", "--dump", (dir / "d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dir / "d.json").c_str());
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("render") && doc["render"].IsObject());
+    const auto& render = doc["render"];
+    const int submitted = render["quadsSubmitted"].GetInt(), drawn = render["quadsDrawn"].GetInt();
+    const int calls = render["backendCalls"].GetInt();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, submitted);
+    EXPECT_GT(calls, 0);
+    EXPECT_LT(calls, drawn);
+}
+
 // The frame of the first "LEVEL_STARTED" event in a headless run's dump.
 long levelStartFrame(const fs::path& dump) {
     rapidjson::Document doc;

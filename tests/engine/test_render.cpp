@@ -57,9 +57,13 @@ protected:
     std::filesystem::path dir_;
 };
 
+// A white square from (10, 10) to (20, 20).
 Quad plainQuad() {
     Quad q;
-    for (Vertex& v : q.v) v = Vertex{0, 0, 0, 0, Color4B(255, 255, 255, 255)};
+    q.v[0] = Vertex{10, 10, 0, 1, Color4B(255, 255, 255, 255)};
+    q.v[1] = Vertex{20, 10, 1, 1, Color4B(255, 255, 255, 255)};
+    q.v[2] = Vertex{20, 20, 1, 0, Color4B(255, 255, 255, 255)};
+    q.v[3] = Vertex{10, 20, 0, 0, Color4B(255, 255, 255, 255)};
     return q;
 }
 
@@ -136,7 +140,7 @@ TEST_F(RenderTest, ClipCommandsSplitBatchesAndStencilQuadsStayOffScreen) {
     r.endStencil(first, count);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(count, 2u);
-    r.pushClip(Rect(1, 2, 3, 4), first, count, 0.05f, false);
+    r.pushClip(Rect(1, 2, 30, 40), first, count, 0.05f, false);
     r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
     r.popClip();
     r.addQuad(plainQuad(), nullptr, BlendMode::Alpha);
@@ -147,13 +151,112 @@ TEST_F(RenderTest, ClipCommandsSplitBatchesAndStencilQuadsStayOffScreen) {
     EXPECT_EQ(kinds, (std::vector<K>{K::Quads, K::PushClip, K::Quads, K::PopClip, K::Quads}));
     EXPECT_EQ(r.quads().size(), 3u);
     EXPECT_EQ(r.stencilQuads().size(), 2u);
-    EXPECT_EQ(r.commands()[1].clipRect, Rect(1, 2, 3, 4));
+    EXPECT_EQ(r.commands()[1].clipRect, Rect(1, 2, 30, 40));
     EXPECT_FLOAT_EQ(r.commands()[1].alphaThreshold, 0.05f);
 
     // A new frame starts empty.
     r.begin(Size(100, 100));
     EXPECT_TRUE(r.commands().empty());
     EXPECT_TRUE(r.stencilQuads().empty());
+}
+
+// A quad over (x0, y0)-(x1, y1) of one colour.
+Quad quadOver(float x0, float y0, float x1, float y1, Color4B c = Color4B(255, 255, 255, 255)) {
+    Quad q;
+    q.v[0] = Vertex{x0, y0, 0, 1, c};
+    q.v[1] = Vertex{x1, y0, 1, 1, c};
+    q.v[2] = Vertex{x1, y1, 1, 0, c};
+    q.v[3] = Vertex{x0, y1, 0, 0, c};
+    return q;
+}
+
+TEST_F(RenderTest, ListKeepsOnlyWhatShows) {
+    Ref<Texture> opaque = Texture::createSolid(2, 2, Color4B(9, 9, 9, 255), "opaque");
+    Ref<Texture> seeThrough = Texture::createSolid(2, 2, Color4B(9, 9, 9, 254), "see-through");
+    const Color4B grey(40, 50, 60, 255);
+    const Quad sprite = quadOver(10, 10, 20, 20), screen = quadOver(0, 0, 100, 100, grey);
+    Quad oneCornerSeen = quadOver(10, 10, 20, 20, Color4B(255, 255, 255, 0)); // a streak's head
+    oneCornerSeen.v[2].color.a = 10;
+    enum Op { Add, Clip, InvertedClip, EndClip };
+    struct Step {
+        Op op;
+        Quad q = {};
+        Texture* tex = nullptr;
+        BlendMode blend = BlendMode::Alpha;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t drawn, batches;
+        bool clears; // the bottom quad became the clear colour (grey)
+    };
+    const std::vector<Case> cases = {
+        {"at opacity 0", {{Add, sprite}, {Add, quadOver(10, 10, 20, 20, Color4B(255, 255, 255, 0))}}, 1, 1, false},
+        {"one corner seen", {{Add, oneCornerSeen}}, 1, 1, false},
+        {"off screen", {{Add, quadOver(-20, 10, -1, 20)}, {Add, quadOver(10, 101, 20, 120)}}, 0, 0, false},
+        {"touching the edge", {{Add, quadOver(100, 10, 120, 20)}, {Add, quadOver(-5, 0, 0, 100)}}, 0, 0, false},
+        {"a sliver on screen", {{Add, quadOver(99.5f, 10, 120, 20)}}, 1, 1, false},
+        {"outside its clip", {{Clip, quadOver(0, 0, 50, 50)}, {Add, quadOver(60, 60, 70, 70)}, {EndClip}}, 0, 0, false},
+        {"in the pixel its clip rounds out to", {{Clip, quadOver(0, 0, 50.5f, 50)}, {Add, quadOver(50.2f, 10, 60, 20)}, {EndClip}}, 1, 1, false},
+        {"around an inverted clip", {{InvertedClip, quadOver(0, 0, 50, 50)}, {Add, quadOver(60, 60, 70, 70)}, {EndClip}}, 1, 1, false},
+        {"a run split by a dropped quad", {{Add, sprite, opaque}, {Add, quadOver(-9, 0, -1, 9)}, {Add, sprite, opaque}}, 2, 1, false},
+        {"under a plain cover", {{Add, sprite}, {Clip, quadOver(0, 0, 50, 50)}, {Add, sprite}, {EndClip}, {Add, screen}, {Add, sprite, opaque}}, 1, 1, true},
+        {"under the last of two covers", {{Add, quadOver(-5, -5, 105, 105)}, {Add, sprite}, {Add, screen}}, 0, 0, true},
+        {"under a picture cover", {{Add, sprite}, {Add, screen, opaque}, {Add, sprite}}, 2, 2, false},
+        {"a see-through picture", {{Add, sprite}, {Add, screen, seeThrough}}, 2, 2, false},
+        {"a cover not quite opaque", {{Add, sprite}, {Add, quadOver(0, 0, 100, 100, Color4B(40, 50, 60, 254))}}, 2, 1, false},
+        {"an added cover", {{Add, sprite}, {Add, screen, nullptr, BlendMode::Additive}}, 2, 2, false},
+        {"a cover short of the edge", {{Add, sprite}, {Add, quadOver(0, 0, 100, 99.5f, grey)}}, 2, 1, false},
+        {"a cover inside a clip", {{Add, sprite}, {Clip, quadOver(0, 0, 100, 100)}, {Add, screen}, {EndClip}}, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        for (bool culling : {true, false}) {
+            Renderer r;
+            r.setCulling(culling);
+            r.begin(Size(100, 100));
+            uint32_t submitted = 0;
+            for (const Step& s : c.steps) {
+                switch (s.op) {
+                case Add: r.addQuad(s.q, s.tex, s.blend); ++submitted; break;
+                case Clip:
+                case InvertedClip:
+                    r.beginStencil();
+                    r.addQuad(s.q, nullptr, BlendMode::Alpha);
+                    {
+                        uint32_t first = 0, count = 0;
+                        r.endStencil(first, count);
+                        r.pushClip(Rect(s.q.v[0].x, s.q.v[0].y, s.q.v[2].x - s.q.v[0].x, s.q.v[2].y - s.q.v[0].y),
+                                   first, count, 1, s.op == InvertedClip);
+                    }
+                    break;
+                case EndClip: r.popClip(); break;
+                }
+            }
+            r.end();
+            EXPECT_EQ(r.stats().quadsSubmitted, submitted) << c.name;
+            EXPECT_EQ(r.stats().quadsDrawn, culling ? c.drawn : submitted) << c.name << " culling " << culling;
+            EXPECT_EQ(r.quads().size(), r.stats().quadsDrawn) << c.name;
+            if (culling) {
+                EXPECT_EQ(r.stats().batches, c.batches) << c.name;
+            }
+            EXPECT_EQ(r.hasClearColor(), culling && c.clears) << c.name;
+            if (r.hasClearColor()) {
+                EXPECT_EQ(r.clearColor(), Color3B(40, 50, 60)) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(RenderTest, StencilKeepsItsQuadsAtOpacityZero) {
+    Renderer r;
+    r.begin(Size(100, 100));
+    r.beginStencil();
+    r.addRect(Rect(0, 0, 10, 10), AffineTransform::identity(), nullptr, Rect(0, 0, 1, 1), Color4B(0, 0, 0, 0),
+              BlendMode::Alpha);
+    uint32_t first = 0, count = 0;
+    r.endStencil(first, count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(r.stats().quadsSubmitted, 0u);
 }
 
 // ---- sprites ----

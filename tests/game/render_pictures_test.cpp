@@ -1,0 +1,63 @@
+// Drawing only what shows changes no pixel: every screen of the game (the loading scene,
+// each built level at play and with a shot in flight, the pause bar, the rating level, the
+// menu and its settings panel) is drawn with every quad it submits and with only those kept,
+// and the two pictures must be the same to the byte.
+#include <memory>
+
+#include "engine/render/SdlBackend.h"
+#include "play_fixture.h"
+#include "../support/GameScreens.h"
+
+namespace {
+
+class PicturesTest : public play_test::PlayFixture {
+protected:
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        engine::RenderStats stats;
+    };
+    Picture draw(bool culling) {
+        auto* d = engine::Director::getInstance();
+        engine::Renderer& list = d->getRenderer();
+        list.setCulling(culling);
+        d->visitScene();
+        backend_->draw(list, engine::Color3B::BLACK);
+        list.setCulling(true);
+        Picture p;
+        int w = 0, h = 0;
+        EXPECT_TRUE(backend_->readPixels(w, h, p.rgba));
+        p.stats = list.stats();
+        return p;
+    }
+    std::unique_ptr<engine::SdlBackend> backend_ = engine::SdlBackend::createSoftware(1280, 720);
+};
+
+// Where two pictures first differ, as "x,y" from the top left.
+std::string firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return std::to_string(i / 4 % width) + "," + std::to_string(i / 4 / width);
+    return a.size() == b.size() ? "nowhere" : "in size";
+}
+
+TEST_F(PicturesTest, EveryScreenLooksTheSameDrawingOnlyWhatShows) {
+    ASSERT_NE(backend_, nullptr);
+    auto game = game::GameDirector::getInstance();
+    game->setLevelSelected(0);
+    int levels = 0;
+    for (const screens::Screen& screen : screens::all()) {
+        if (!screen.show()) {
+            EXPECT_NE(screen.levelIndex, 0) << screen.name << " did not show";
+            continue;
+        }
+        levels += screen.levelIndex >= 0;
+        const Picture all = draw(false);
+        const Picture kept = draw(true);
+        EXPECT_EQ(all.stats.quadsDrawn, all.stats.quadsSubmitted) << screen.name;
+        EXPECT_EQ(kept.stats.quadsSubmitted, all.stats.quadsSubmitted) << screen.name;
+        EXPECT_LE(kept.stats.quadsDrawn, all.stats.quadsDrawn) << screen.name;
+        EXPECT_TRUE(kept.rgba == all.rgba) << screen.name << " differs at " << firstDifference(kept.rgba, all.rgba, 1280);
+    }
+    EXPECT_GT(levels, 2); // the built levels were found, not skipped
+}
+
+} // namespace
