@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/LaunchGame.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -52,25 +53,13 @@ size_t countNodes(const engine::Node* node) {
     return n;
 }
 
-// One game for the whole program, launched as the headless host launches it, on a data
-// folder of its own.
+// One game for the whole program.
 void launchGame() {
     static std::unique_ptr<engine::Application> app;
     if (app) return;
-    engine::Random::seed(1);
-    auto* director = engine::Director::getInstance();
-    director->setFrameSize({1280, 720});
-    director->createView("Vellora");
-    engine::FileUtils::getInstance()->setResourceRoot(VELLORA_RESOURCES);
-    std::string dir = (fs::temp_directory_path() / "vellora-bench-XXXXXX").string();
-    if (!::mkdtemp(dir.data())) std::abort();
-    engine::KeyValueStore::getInstance()->open(dir);
-    services::Analytics::install(services::makeRecordingAnalytics());
-    services::GamesService::install(services::makeLocalGamesService(""));
     game::LaunchOptions options;
     options.level = 0;
-    app = game::createApplication(options);
-    if (!app || !app->applicationDidFinishLaunching()) std::abort();
+    app = bench::launchGame(1280, 720, options);
 }
 
 void BM_LevelFrames(benchmark::State& state) {

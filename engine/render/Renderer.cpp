@@ -25,16 +25,24 @@ Rect bounds(const Quad& q) {
     return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
+bool upright(const Quad& q) {
+    const Vertex* v = q.v;
+    return (v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[3].x && v[1].x == v[2].x) ||
+           (v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[3].y && v[1].y == v[2].y);
+}
+
+bool overlaps(const Rect& a, const Rect& b) {
+    return a.getMaxX() > b.getMinX() && a.getMinX() < b.getMaxX() && a.getMaxY() > b.getMinY() &&
+           a.getMinY() < b.getMaxY();
+}
+
 // An upright rectangle whose every pixel replaces what lies under it and that spans at
 // least the whole screen.
 bool coversScreen(const Quad& q, Texture* texture, BlendMode blend, Size screen) {
     if (blend != BlendMode::Alpha) return false;
     for (const Vertex& v : q.v)
         if (v.color.a != 255) return false;
-    const Vertex *v = q.v;
-    const bool upright = (v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[3].x && v[1].x == v[2].x) ||
-                         (v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[3].y && v[1].y == v[2].y);
-    if (!upright) return false;
+    if (!upright(q)) return false;
     const Rect b = bounds(q);
     if (b.getMinX() > 0 || b.getMinY() > 0 || b.getMaxX() < screen.width || b.getMaxY() < screen.height) return false;
     return !texture || texture->isOpaque();
@@ -158,7 +166,10 @@ void Renderer::popClip() {
 }
 
 void Renderer::end() {
-    if (culling_) dropUnderLastCover();
+    if (culling_) {
+        dropUnderLastCover();
+        dropWhatLeavesNoMark();
+    }
     stats_.quadsDrawn = static_cast<uint32_t>(quads_.size());
     stats_.batches = 0;
     for (const DrawCommand& c : commands_)
@@ -203,6 +214,68 @@ void Renderer::dropUnderLastCover() {
     quads_.erase(quads_.begin(), quads_.begin() + firstKept);
     for (DrawCommand& c : commands_)
         if (c.kind == DrawCommand::Kind::Quads) c.firstQuad -= firstKept;
+}
+
+void Renderer::dropWhatLeavesNoMark() {
+    // A plain opaque quad in the clear colour repaints the clear colour, unless something
+    // drawn before it shows where it lies.
+    dropped_.assign(quads_.size(), 0);
+    drawnBounds_.clear();
+    bool any = false;
+    int depth = 0;
+    for (const DrawCommand& c : commands_) {
+        if (c.kind == DrawCommand::Kind::PushClip) {
+            ++depth;
+            any = true; // it may hold nothing any more
+            continue;
+        }
+        if (c.kind == DrawCommand::Kind::PopClip) {
+            --depth;
+            continue;
+        }
+        for (uint32_t k = c.firstQuad; k < c.firstQuad + c.quadCount; ++k) {
+            const Quad& q = quads_[k];
+            const Rect b = bounds(q);
+            const bool plain = hasClear_ && depth == 0 && !c.texture && c.blend == BlendMode::Alpha && oneColor(q) &&
+                               q.v[0].color == Color4B(clear_, 255) && upright(q);
+            if (plain && std::none_of(drawnBounds_.begin(), drawnBounds_.end(),
+                                      [&](const Rect& d) { return overlaps(d, b); })) {
+                dropped_[k] = 1;
+                any = true;
+            } else {
+                drawnBounds_.push_back(b);
+            }
+        }
+    }
+    if (!any) return;
+    keptCommands_.clear();
+    keptQuads_.clear();
+    for (const DrawCommand& c : commands_) {
+        if (c.kind == DrawCommand::Kind::PopClip && !keptCommands_.empty() &&
+            keptCommands_.back().kind == DrawCommand::Kind::PushClip) {
+            keptCommands_.pop_back(); // a clip with nothing inside: saving and restoring pixels for nothing
+            continue;
+        }
+        if (c.kind != DrawCommand::Kind::Quads) {
+            keptCommands_.push_back(c);
+            continue;
+        }
+        for (uint32_t k = c.firstQuad; k < c.firstQuad + c.quadCount; ++k) {
+            if (dropped_[k]) continue;
+            DrawCommand* last = keptCommands_.empty() ? nullptr : &keptCommands_.back();
+            if (last && last->kind == DrawCommand::Kind::Quads && last->texture == c.texture && last->blend == c.blend) {
+                ++last->quadCount;
+            } else {
+                DrawCommand run = c;
+                run.firstQuad = static_cast<uint32_t>(keptQuads_.size());
+                run.quadCount = 1;
+                keptCommands_.push_back(run);
+            }
+            keptQuads_.push_back(quads_[k]);
+        }
+    }
+    commands_.swap(keptCommands_);
+    quads_.swap(keptQuads_);
 }
 
 void Renderer::beginStencil() {

@@ -6,8 +6,10 @@
 // The list keeps only what can show. A quad at opacity 0, or wholly outside the screen or
 // its clip, is counted and dropped as it comes; when the frame ends, everything under the
 // last opaque quad that covers the whole screen is dropped too, and when that quad is one
-// plain colour it becomes the colour the frame is cleared to. The picture stays the same
-// to the byte; a frame of full-screen backgrounds and fades costs what its sprites cost.
+// plain colour it becomes the colour the frame is cleared to; then a plain quad of that
+// colour with nothing drawn under it, and a clip with nothing left inside it, go as well.
+// The picture stays the same to the byte; a frame of full-screen backgrounds and fades
+// costs what its sprites cost.
 #include <cstdint>
 #include <vector>
 
@@ -92,6 +94,7 @@ public:
 private:
     bool visible(const Quad& q) const;
     void dropUnderLastCover();
+    void dropWhatLeavesNoMark();
     std::vector<DrawCommand> commands_;
     std::vector<Quad> quads_;
     std::vector<Quad> stencilQuads_;
@@ -103,6 +106,11 @@ private:
     // The clip in world points, on whole pixels as a backend clips: the screen, narrowed by
     // each clip the visit is inside of.
     std::vector<Rect> clipRects_;
+    // Reused by end() from frame to frame.
+    std::vector<char> dropped_;
+    std::vector<Rect> drawnBounds_;
+    std::vector<DrawCommand> keptCommands_;
+    std::vector<Quad> keptQuads_;
     bool culling_ = true;
     bool hasClear_ = false;
     Color3B clear_;

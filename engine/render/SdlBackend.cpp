@@ -33,6 +33,8 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     std::unique_ptr<SdlBackend> b(new SdlBackend());
     b->renderer_ = r;
     b->window_ = window;
+    SDL_RendererInfo info;
+    b->softwareWindow_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     b->width_ = logicalWidth;
     b->height_ = logicalHeight;
     return b;
@@ -201,6 +203,7 @@ void SdlBackend::popClip() {
             const uint32_t* old = reinterpret_cast<const uint32_t*>(&buf[static_cast<size_t>(y) * c.w * 4]);
             const float wy = h - (static_cast<float>(c.y + y) + 0.5f); // pixel centre in world points
             for (int x = 0; x < c.w; ++x) {
+                if (row[x] == old[x]) continue; // nothing drew here: nothing to put back
                 const bool inside = stencilCovers(c, static_cast<float>(c.x + x) + 0.5f, wy);
                 if (inside == c.inverted) row[x] = old[x];
             }
@@ -258,10 +261,8 @@ bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend,
 
 } // namespace
 
-void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend) const {
-    // A window's renderer may scale points to pixels, which the corner cutting cannot follow;
-    // there upright quads stay on triangles, like every other quad.
-    const bool copyUpright = surface_ != nullptr;
+void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend,
+                            bool copyUpright) {
     static constexpr int kAlongFirst[6] = {0, 1, 2, 0, 2, 3}, kAlongSecond[6] = {0, 1, 3, 1, 2, 3};
     for (uint32_t i = 0; i < count; ++i, v += 4, idx += 6) {
         const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright) ? kAlongFirst : kAlongSecond;
@@ -330,6 +331,14 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
     }
     if (indices_.size() < quads.size() * 6) indices_.resize(quads.size() * 6);
+    // A window's renderer may scale points to pixels, which the corner cutting cannot follow;
+    // there upright quads stay on triangles, like every other quad. SDL's own software
+    // renderer in a window of the game's size draws them as the offscreen surface does.
+    bool copyUpright = surface_ != nullptr;
+    if (!copyUpright && softwareWindow_) {
+        int w = 0, h = 0;
+        copyUpright = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w == width_ && h == height_;
+    }
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
         case DrawCommand::Kind::PushClip: pushClip(c, list); break;
@@ -342,7 +351,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             else SDL_SetRenderDrawBlendMode(renderer_, mode);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
             int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
-            splitQuads(first, idx, c.quadCount, c.texture, c.blend);
+            splitQuads(first, idx, c.quadCount, c.texture, c.blend, copyUpright);
             if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx,
                                    static_cast<int>(c.quadCount * 6)) != 0)
                 logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +

@@ -37,6 +37,12 @@ public:
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }
 
+    // Fills a batch's indices, two triangles a quad, split so that SDL's software renderer
+    // copies as a rectangle only the quads a rectangle copy draws right (on an offscreen
+    // surface, copyUpright: upright pictures are copied, their corners cut to whole pixels).
+    static void splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend,
+                           bool copyUpright);
+
 private:
     struct TextureHandle;
     struct ClipLevel {
@@ -62,9 +68,6 @@ private:
     void applyClip();
     void pushClip(const DrawCommand& cmd, const Renderer& list);
     void popClip();
-    // Fills a batch's indices, two triangles a quad, split so that SDL's software renderer
-    // copies as a rectangle only the quads a rectangle copy draws right.
-    void splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend) const;
     bool stencilCovers(const ClipLevel& c, float x, float y) const;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
@@ -76,6 +79,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr; // software target
     SDL_Window* window_ = nullptr;
+    bool softwareWindow_ = false; // SDL's software renderer drawing into the window
     int width_ = 0, height_ = 0;
 };
 

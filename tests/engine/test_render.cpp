@@ -208,6 +208,9 @@ TEST_F(RenderTest, ListKeepsOnlyWhatShows) {
         {"an added cover", {{Add, sprite}, {Add, screen, nullptr, BlendMode::Additive}}, 2, 2, false},
         {"a cover short of the edge", {{Add, sprite}, {Add, quadOver(0, 0, 100, 99.5f, grey)}}, 2, 1, false},
         {"a cover inside a clip", {{Add, sprite}, {Clip, quadOver(0, 0, 100, 100)}, {Add, screen}, {EndClip}}, 2, 2, false},
+        {"the clear colour painted again", {{Add, screen}, {Add, quadOver(10, 10, 50, 50, grey)}, {Add, sprite}}, 1, 1, true},
+        {"the clear colour over a sprite", {{Add, screen}, {Add, sprite}, {Add, quadOver(10, 10, 50, 50, grey)}}, 2, 1, true},
+        {"a clip left empty", {{Add, sprite}, {Clip, quadOver(0, 0, 50, 50)}, {Add, quadOver(60, 60, 70, 70)}, {EndClip}, {Add, sprite}}, 2, 1, false},
     };
     for (const Case& c : cases) {
         for (bool culling : {true, false}) {
@@ -238,6 +241,10 @@ TEST_F(RenderTest, ListKeepsOnlyWhatShows) {
             EXPECT_EQ(r.quads().size(), r.stats().quadsDrawn) << c.name;
             if (culling) {
                 EXPECT_EQ(r.stats().batches, c.batches) << c.name;
+                for (size_t i = 1; i < r.commands().size(); ++i)
+                    EXPECT_FALSE(r.commands()[i - 1].kind == DrawCommand::Kind::PushClip &&
+                                 r.commands()[i].kind == DrawCommand::Kind::PopClip)
+                        << c.name << ": a clip with nothing inside";
             }
             EXPECT_EQ(r.hasClearColor(), culling && c.clears) << c.name;
             if (r.hasClearColor()) {
