@@ -302,7 +302,15 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     fitToOutput();
     // The list may have turned its bottom full-screen quad into the colour to clear to.
     const Color3B bg = list.hasClearColor() ? list.clearColor() : clear;
-    if (window_) {
+    // A window of the game's own size shows the picture one to one, without bars.
+    int outW = 0, outH = 0;
+    const bool oneToOne = window_ && SDL_GetRendererOutputSize(renderer_, &outW, &outH) == 0 && outW == width_ &&
+                          outH == height_;
+    // A window's renderer may scale points to pixels, which the corner cutting cannot follow;
+    // there upright quads stay on triangles, like every other quad. SDL's own software
+    // renderer in a window shown one to one draws them as the offscreen surface does.
+    const bool copyUpright = surface_ != nullptr || (softwareWindow_ && oneToOne);
+    if (window_ && !oneToOne) {
         // Black bars around the picture, the clear colour inside it.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -331,14 +339,6 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
     }
     if (indices_.size() < quads.size() * 6) indices_.resize(quads.size() * 6);
-    // A window's renderer may scale points to pixels, which the corner cutting cannot follow;
-    // there upright quads stay on triangles, like every other quad. SDL's own software
-    // renderer in a window of the game's size draws them as the offscreen surface does.
-    bool copyUpright = surface_ != nullptr;
-    if (!copyUpright && softwareWindow_) {
-        int w = 0, h = 0;
-        copyUpright = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && w == width_ && h == height_;
-    }
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
         case DrawCommand::Kind::PushClip: pushClip(c, list); break;
