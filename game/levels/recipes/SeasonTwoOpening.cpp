@@ -240,7 +240,8 @@ void recipe15(Level0& level) {
 
 // ---- id 17 (position 25) ----
 // Noughts and crosses: the targets are the noughts of a winning diagonal, shot from two rails
-// at the screen's sides, one player on the left and two faster ones on the right.
+// at the screen's sides, one player on the left and two faster ones on the right, all spinning
+// as they slide.
 struct NoughtsAndCrosses {
     float scale = 1.25f;
     float aimSize = 0.2f;   // × the board's width
@@ -249,6 +250,9 @@ struct NoughtsAndCrosses {
     float leftRail = 0.075f, rightRail = 0.925f; // × W
     float leftSpeed = 1.0f;
     std::array<float, 2> rightSpeeds{2.0f, 3.0f};
+    float rotationScale = 0.6f;
+    // How each player first faces along its rail (0: across the screen to the right).
+    float leftRotation = -60, rightRotation = 120;
 };
 constexpr NoughtsAndCrosses kNoughtsAndCrosses;
 
@@ -263,9 +267,11 @@ void recipe17(Level0& level) {
 
     // The rails stand upright; a player faces across the screen when it faces along its rail.
     Path* left = lineAt(level, k.railLength * s.h, s.at(k.leftRail, 0.5f), 90);
-    walker(level, left, {.rotation = 0, .speed = k.leftSpeed, .active = true, .autoRotate = false});
+    walker(level, left,
+           {.rotation = k.leftRotation, .speed = k.leftSpeed, .rotationScale = k.rotationScale, .active = true, .autoRotate = true});
     Path* right = lineAt(level, k.railLength * s.h, s.at(k.rightRail, 0.5f), 90);
-    for (float speed : k.rightSpeeds) walker(level, right, {.rotation = 180, .speed = speed, .autoRotate = false});
+    for (float speed : k.rightSpeeds)
+        walker(level, right, {.rotation = k.rightRotation, .speed = speed, .rotationScale = k.rotationScale, .autoRotate = true});
 }
 
 // ---- id 43 (position 26) ----
