@@ -1,7 +1,9 @@
 #include "desktop/InputScript.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -136,7 +138,7 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot read the input script";
+        error = path + ": cannot read the input script (" + std::strerror(errno) + "); check the file's name";
         return false;
     }
     std::ostringstream text;

@@ -50,7 +50,8 @@ bool KeyValueStore::open(const std::string& dataDir) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (!fs::is_directory(dataDir, ec)) {
-        log("settings: cannot make the data folder " + dataDir + "; settings will not be saved");
+        log("settings: cannot make the data folder " + dataDir +
+            "; settings will not be saved (choose a folder you can write with --data-dir)");
         return false;
     }
     path_ = (fs::path(dataDir) / kFileName).string();
