@@ -4,6 +4,9 @@
 
 namespace game {
 
+// The mountain is built (LevelMountain::createConfigured) but joins the catalogue once the
+// solver can follow a closing sequence that reports the completion 25.6 s after the last
+// strike: its replay waits in tests/replays/awaiting-solver/051.txt.
 engine::Ref<Level> createMountainLevel() { return nullptr; }
 
 engine::Ref<Level> createSpaceLevel() { return nullptr; }

@@ -64,6 +64,7 @@ TEST_F(PadlockTest, ShapesThatMorphMatchPointForPoint) {
     auto parser = game::PathParser::getInstance();
     const std::pair<const char*, const char*> pairs[] = {
         {"key_front", "key_front_transformed"},
+        {"vellora_text", "vell_text_blow"},
     };
     for (const auto& [from, to] : pairs) {
         const size_t n = parser->pathData(from)->points.size();

@@ -31,13 +31,19 @@ protected:
 
     template <class T>
     T* open(int id) {
+        return host(engine::Ref<T>(dynamic_cast<T*>(game::createLevel(id).get())));
+    }
+    // Runs level alone in a new scene, its outcomes counted.
+    template <class T>
+    T* host(engine::Ref<T> level) {
+        if (!level) return nullptr;
         scene_ = engine::Scene::create();
-        level_ = game::createLevel(id);
+        level_ = level.get();
         level_->setLevelDelegate(&delegate_);
         scene_->addChild(level_);
         engine::Director::getInstance()->runWithScene(scene_);
         frames(1);
-        return dynamic_cast<T*>(level_.get());
+        return level.get();
     }
 
     static void seconds(float s) { frames(static_cast<int>(std::lround(s * 60))); }

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Writes a starry sky as a shape: stars scattered over a wide band, never closer than a
+minimum distance, so that no two dots touch and no stretch of sky is left empty.
+
+    tools/shapes/star-field.py > assets/shapes/skyStarsBigger.shape
+
+The field is 340 by 140 shape units, wider than any screen even at three quarters of its
+size, and seeded, so the same sky comes out every time.
+"""
+import math
+import random
+
+WIDTH, HEIGHT = 340.0, 140.0
+MIN_GAP = 6.5
+TRIES = 30
+
+
+def field():
+    rng = random.Random(52)
+    # Dart throwing with a grid of cells of side MIN_GAP / sqrt(2): at most one star a cell.
+    cell = MIN_GAP / math.sqrt(2)
+    cols, rows = int(WIDTH / cell) + 1, int(HEIGHT / cell) + 1
+    grid = [[None] * cols for _ in range(rows)]
+    stars = []
+    for _ in range(int(WIDTH * HEIGHT / (MIN_GAP * MIN_GAP)) * TRIES):
+        x, y = rng.uniform(0, WIDTH), rng.uniform(0, HEIGHT)
+        c, r = int(x / cell), int(y / cell)
+        near = False
+        for rr in range(max(0, r - 2), min(rows, r + 3)):
+            for cc in range(max(0, c - 2), min(cols, c + 3)):
+                s = grid[rr][cc]
+                if s and (s[0] - x) ** 2 + (s[1] - y) ** 2 < MIN_GAP * MIN_GAP:
+                    near = True
+        if not near:
+            grid[r][c] = (x, y)
+            stars.append((x, y))
+    # Corners pin the box, so the field always spans the whole band.
+    stars += [(0, 0), (WIDTH, 0), (0, HEIGHT), (WIDTH, HEIGHT)]
+    return stars
+
+
+def main():
+    print("# A starry sky, scattered evenly (made by tools/shapes/star-field.py: do not edit).")
+    for x, y in field():
+        print(f"points {x:.2f} {y:.2f}")
+
+
+if __name__ == "__main__":
+    main()
