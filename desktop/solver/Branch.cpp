@@ -89,20 +89,30 @@ void reap(pid_t pid, BranchReply& reply) {
 }
 } // namespace
 
-BranchReply runBranch(const std::function<std::string()>& body) {
-    BranchReply reply;
+PendingBranch startBranch(const std::function<std::string()>& body) {
     const Forked f = forkBranch(body, false);
-    if (f.pid < 0) return reply;
+    return {f.pid, f.readFd};
+}
+
+BranchReply finishBranch(PendingBranch& branch) {
+    BranchReply reply;
+    if (branch.pid < 0) return reply;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(f.readFd, buffer, sizeof buffer);
+        const ssize_t n = ::read(branch.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         reply.text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(f.readFd);
-    reap(f.pid, reply);
+    ::close(branch.fd);
+    reap(branch.pid, reply);
+    branch = {};
     return reply;
+}
+
+BranchReply runBranch(const std::function<std::string()>& body) {
+    PendingBranch branch = startBranch(body);
+    return finishBranch(branch);
 }
 
 BranchReply runBranchTree(const std::function<std::string()>& body, double seconds) {

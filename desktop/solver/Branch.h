@@ -18,6 +18,15 @@ struct BranchReply {
 // it dies with the process that forked it, so no branch plays on for a parent that is gone.
 BranchReply runBranch(const std::function<std::string()>& body);
 
+// A branch started without waiting for it: several may run side by side, each answering
+// on its own pipe. finishBranch waits for its reply; every started branch must be finished.
+struct PendingBranch {
+    int pid = -1;
+    int fd = -1;
+};
+PendingBranch startBranch(const std::function<std::string()>& body);
+BranchReply finishBranch(PendingBranch& branch);
+
 // runBranch for a whole search: the copy and every branch it forks form a process group of
 // their own, which is killed when seconds have passed without a reply. On return no process of
 // the group is left, running or unreaped; call adoptOrphans() first so that branches whose

@@ -17,7 +17,7 @@ bool wholeNumber(const std::string& text, unsigned long& out) {
 } // namespace
 
 bool isSolveFlag(const std::string& flag) {
-    return flag == "--solve" || flag == "--solve-out" || flag == "--solve-seconds" || flag == "--solve-frames";
+    return flag == "--solve" || flag == "--solve-out" || flag == "--solve-seconds" || flag == "--solve-frames" || flag == "-j";
 }
 
 bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOptions& o, std::string& error) {
@@ -49,6 +49,12 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
             return false;
         }
         o.frames = n;
+    } else if (flag == "-j") {
+        if (!wholeNumber(value, n) || n == 0 || n > 1024) {
+            error = "-j: '" + value + "' is not a number of levels from 1 to 1024";
+            return false;
+        }
+        o.jobs = static_cast<unsigned>(n);
     }
     return true;
 }
@@ -74,7 +80,7 @@ bool checkSolveOptions(const desktop::Options& o, std::string& error) {
         return false;
     }
     if (!o.solve.active()) {
-        error = "--solve-out, --solve-seconds and --solve-frames need --solve";
+        error = "--solve-out, --solve-seconds, --solve-frames and -j need --solve";
         return false;
     }
     return true;

@@ -14,11 +14,12 @@ struct SolveOptions {
     std::string outDir;          // solutions are written there as NNN.txt; "" = not written
     double seconds = 120;        // wall time one level may take
     unsigned long frames = 3600; // no tap later than this frame of the level
+    unsigned jobs = 0;           // levels solved side by side; 0 = one per core
     bool requested = false;      // any of the flags was given
     bool active() const { return !target.empty(); }
 };
 
-// True for --solve, --solve-out, --solve-seconds and --solve-frames.
+// True for --solve, --solve-out, --solve-seconds, --solve-frames and -j.
 bool isSolveFlag(const std::string& flag);
 // Reads the value of one of those flags; false with error set when it is wrong.
 bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOptions& options, std::string& error);

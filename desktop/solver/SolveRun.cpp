@@ -1,12 +1,16 @@
 #include "desktop/solver/SolveRun.h"
 
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include <SDL.h>
 
@@ -41,6 +45,8 @@ struct LevelOutcome {
 // Time the search is allowed past its own bound to notice it and answer, before its processes
 // are killed: the bound holds even for a branch that never comes back.
 constexpr double kGraceSeconds = 2;
+// Frames a level is watched for a first target before it is called not built.
+constexpr int kLookForTargetsFrames = 60;
 
 // Runs in a process of its own: a fresh game on a fresh data folder, so no level's play
 // leaks into the next one and the player's own settings are never touched.
@@ -60,12 +66,24 @@ std::string solveInProcess(const desktop::Options& base, const Target& target, c
     Sim sim(host, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f);
     sim.watch().start();
     const int id = target.name.empty() ? game::GameDirector::getInstance()->getLevelId() : -1;
-    const SearchResult r = searchTaps(sim, bounds);
 
+    // A level that shows nothing to strike in its first second is not built yet: it is said
+    // at once rather than searched to the bound.
+    if (!sim.watch().sawTargets()) {
+        const BranchReply look = runBranch([&] {
+            for (int i = 0; i < kLookForTargetsFrames && !sim.watch().sawTargets(); ++i) sim.step();
+            return std::string(sim.watch().sawTargets() ? "Y" : "N");
+        });
+        if (look.ok && look.text == "N") return "R " + std::to_string(id) + " 1 1 0 0 0 0 0 0";
+    }
+
+    const SearchResult r = searchWindowedTaps(sim, bounds);
     std::ostringstream out;
     out << "R " << id << ' ' << static_cast<int>(r.kind) << ' ' << (sim.watch().sawTargets() ? 0 : 1) << ' '
-        << r.branches << ' ' << r.crashes << ' ' << r.frames;
+        << r.branches << ' ' << r.crashes << ' ' << r.frames << ' ' << r.losingLastTap << ' ' << r.taps.size();
     for (unsigned long t : r.taps) out << ' ' << t;
+    out << ' ' << r.windows.size();
+    for (const TapWindow& w : r.windows) out << ' ' << w.first << ' ' << w.last;
     return out.str();
 }
 
@@ -83,10 +101,13 @@ LevelOutcome solveLevel(const desktop::Options& options, const Target& target) {
     std::string tag;
     int kind = 0;
     SearchResult& r = outcome.result;
+    size_t taps = 0, windows = 0;
     if (!reply.ok || !(in >> tag) || tag != "R" ||
-        !(in >> outcome.id >> kind >> outcome.empty >> r.branches >> r.crashes >> r.frames))
+        !(in >> outcome.id >> kind >> outcome.empty >> r.branches >> r.crashes >> r.frames >> r.losingLastTap >> taps))
         return outcome;
-    for (unsigned long t; in >> t;) r.taps.push_back(t);
+    for (unsigned long t; r.taps.size() < taps && in >> t;) r.taps.push_back(t);
+    in >> windows;
+    for (TapWindow w; r.windows.size() < windows && in >> w.first >> w.last;) r.windows.push_back(w);
     r.kind = static_cast<SearchResult::Kind>(kind);
     outcome.launched = true;
     return outcome;
@@ -104,6 +125,14 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
         << "), found by vellora --solve " << target.index << ".\n"
         << "# Replay: vellora --headless --level " << target.index << " --frames " << r.frames + 60 << " --input "
         << name << "\n";
+    // Each tap is the middle of the frames at which it still wins; the replay's twin moves the
+    // last tap to a frame just outside its window, where it was tried and lost.
+    if (!r.windows.empty()) {
+        out << "# Windows:";
+        for (const TapWindow& w : r.windows) out << ' ' << w.first << '-' << w.last;
+        out << "  (narrowest " << r.narrowest() << " frames)\n";
+    }
+    if (r.losingLastTap > 0) out << "# Loses: " << r.losingLastTap << "\n";
     for (const auto& e : solutionScript(r, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f))
         out << desktop::formatInputEvent(e) << "\n";
     out.close();
@@ -125,45 +154,173 @@ std::vector<Target> targetsOf(const std::string& what) {
 }
 } // namespace
 
+namespace {
+// What one level's solving tells the run: its line for the output and its row of the table.
+struct Report {
+    int index = 0;
+    bool solved = false;
+    std::string id = "-";
+    size_t taps = 0;
+    unsigned long narrowest = 0;
+    double seconds = 0;
+    std::string line;
+};
+
+std::string encodeReport(const Report& r) {
+    std::ostringstream out;
+    out << r.index << '\t' << r.solved << '\t' << r.id << '\t' << r.taps << '\t' << r.narrowest << '\t' << r.seconds
+        << '\t' << r.line;
+    return out.str();
+}
+
+bool decodeReport(const std::string& text, Report& r) {
+    std::istringstream in(text);
+    std::string field;
+    std::vector<std::string> f;
+    while (f.size() < 6 && std::getline(in, field, '\t')) f.push_back(field);
+    if (f.size() < 6) return false;
+    std::getline(in, r.line);
+    try {
+        r.index = std::stoi(f[0]);
+        r.solved = f[1] == "1";
+        r.id = f[2];
+        r.taps = std::stoul(f[3]);
+        r.narrowest = std::stoul(f[4]);
+        r.seconds = std::stod(f[5]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+Report solveAndWrite(const desktop::Options& options, const Target& target) {
+    const auto started = std::chrono::steady_clock::now();
+    const LevelOutcome outcome = solveLevel(options, target);
+    Report rep;
+    rep.index = target.index;
+    rep.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const SearchResult& r = outcome.result;
+    const bool solved = outcome.launched && r.kind == SearchResult::Kind::Solved;
+    rep.solved = solved;
+    rep.taps = r.taps.size();
+    rep.narrowest = r.narrowest();
+
+    const std::string who = target.name.empty() ? "index " + std::to_string(target.index) : target.name;
+    rep.id = outcome.id >= 0 ? std::to_string(outcome.id) : "-";
+    std::string why;
+    if (outcome.timedOut)
+        why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) +
+              " s and was stopped";
+    else if (!outcome.launched)
+        why = "  the level did not start (see the log above)";
+    else if (outcome.empty && !solved)
+        why = "  the level has no targets: it is not built yet";
+    else if (r.kind == SearchResult::Kind::NoSolution)
+        why = "  no solution found with taps up to frame " + std::to_string(options.solve.frames);
+    else if (r.kind == SearchResult::Kind::OutOfTime)
+        why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) + " s";
+    if (r.crashes > 0) why += "  (" + std::to_string(r.crashes) + " branches crashed)";
+    char head[256];
+    std::snprintf(head, sizeof head, "%s  id %s  %s  taps %zu  frames %lu  window %lu  time %.2f s  branches %ld",
+                  who.c_str(), rep.id.c_str(), solved ? "solved" : "unsolved", r.taps.size(), solved ? r.frames : 0UL,
+                  solved ? rep.narrowest : 0UL, rep.seconds, r.branches);
+    rep.line = head + why;
+    if (solved && target.name.empty() && !options.solve.outDir.empty()) {
+        std::string path;
+        if (!writeSolution(options, target, outcome, path)) {
+            rep.line += "\nvellora: cannot write the solution " + path;
+            rep.solved = false;
+        }
+    }
+    return rep;
+}
+
+unsigned jobsFor(const desktop::Options& options, size_t targets) {
+    unsigned jobs = options.solve.jobs;
+    if (jobs == 0) {
+        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+        jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
+    }
+    return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, targets)));
+}
+
+// The difficulty along the play order: one row a level.
+void printTable(const std::vector<Report>& reports) {
+    std::printf("\n index  id  taps  window  time\n");
+    for (const Report& r : reports) {
+        if (r.solved)
+            std::printf(" %5d  %2s  %4zu  %6lu  %5.1f s\n", r.index, r.id.c_str(), r.taps, r.narrowest, r.seconds);
+        else
+            std::printf(" %5d  %2s     -       -  %5.1f s  unsolved\n", r.index, r.id.c_str(), r.seconds);
+    }
+}
+} // namespace
+
 int runSolve(const desktop::Options& options) {
     adoptOrphans();
-    bool allSolved = true;
-    for (const Target& target : targetsOf(options.solve.target)) {
-        const auto started = std::chrono::steady_clock::now();
-        const LevelOutcome outcome = solveLevel(options, target);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const SearchResult& r = outcome.result;
-        const bool solved = outcome.launched && r.kind == SearchResult::Kind::Solved;
-        allSolved = allSolved && solved;
-
-        const std::string who = target.name.empty() ? "index " + std::to_string(target.index) : target.name;
-        const std::string id = outcome.id >= 0 ? std::to_string(outcome.id) : "-";
-        std::string why;
-        if (outcome.timedOut)
-            why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) +
-                  " s and was stopped";
-        else if (!outcome.launched)
-            why = "  the level did not start (see the log above)";
-        else if (outcome.empty && !solved)
-            why = "  the level has no targets: it is not built yet";
-        else if (r.kind == SearchResult::Kind::NoSolution)
-            why = "  no solution found with taps up to frame " + std::to_string(options.solve.frames);
-        else if (r.kind == SearchResult::Kind::OutOfTime)
-            why = "  the search reached its bound of " + std::to_string(static_cast<long>(options.solve.seconds)) +
-                  " s";
-        if (r.crashes > 0) why += "  (" + std::to_string(r.crashes) + " branches crashed)";
-        std::printf("%s  id %s  %s  taps %zu  frames %lu  time %.2f s  branches %ld%s\n", who.c_str(), id.c_str(),
-                    solved ? "solved" : "unsolved", r.taps.size(), solved ? r.frames : 0UL, seconds, r.branches,
-                    why.c_str());
-        if (solved && target.name.empty() && !options.solve.outDir.empty()) {
-            std::string path;
-            if (!writeSolution(options, target, outcome, path)) {
-                std::fprintf(stderr, "vellora: cannot write the solution %s\n", path.c_str());
-                allSolved = false;
-            }
-        }
+    const std::vector<Target> targets = targetsOf(options.solve.target);
+    const unsigned jobs = jobsFor(options, targets.size());
+    std::vector<Report> reports(targets.size());
+    std::vector<bool> done(targets.size(), false);
+    size_t printed = 0;
+    auto printReady = [&] {
+        for (; printed < targets.size() && done[printed]; ++printed) std::printf("%s\n", reports[printed].line.c_str());
         std::fflush(stdout);
+    };
+
+    if (jobs == 1) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            reports[i] = solveAndWrite(options, targets[i]);
+            done[i] = true;
+            printReady();
+        }
+    } else {
+        // Each level is solved in a branch of its own, as many side by side as there are jobs;
+        // the lines still come out in the play order.
+        std::map<int, std::pair<size_t, PendingBranch>> running; // by reply pipe
+        size_t next = 0;
+        while (printed < targets.size()) {
+            while (running.size() < jobs && next < targets.size()) {
+                const size_t i = next++;
+                PendingBranch b = startBranch([&options, &targets, i] {
+                    adoptOrphans();
+                    return encodeReport(solveAndWrite(options, targets[i]));
+                });
+                if (b.pid < 0) {
+                    reports[i].index = targets[i].index;
+                    reports[i].line = "index " + std::to_string(targets[i].index) + "  unsolved  could not start a process";
+                    done[i] = true;
+                    continue;
+                }
+                running.emplace(b.fd, std::make_pair(i, b));
+            }
+            if (running.empty()) {
+                printReady();
+                continue;
+            }
+            std::vector<pollfd> fds;
+            for (const auto& [fd, entry] : running) fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+            for (const pollfd& p : fds) {
+                if (p.revents == 0) continue;
+                auto it = running.find(p.fd);
+                const size_t i = it->second.first;
+                const BranchReply reply = finishBranch(it->second.second);
+                running.erase(it);
+                if (!reply.ok || !decodeReport(reply.text, reports[i])) {
+                    reports[i] = Report{};
+                    reports[i].index = targets[i].index;
+                    reports[i].line = "index " + std::to_string(targets[i].index) + "  unsolved  the solving process died";
+                }
+                done[i] = true;
+            }
+            printReady();
+        }
     }
+    if (targets.size() > 1) printTable(reports);
+    std::fflush(stdout);
+    bool allSolved = true;
+    for (const Report& r : reports) allSolved = allSolved && r.solved;
     return allSolved ? 0 : 1;
 }
 

@@ -3,6 +3,12 @@
 // in order, each in a branch of its own (a fork: a full copy of the game), keeps the first
 // tap whose shot strikes without failing the attempt, and goes on from there; a decision
 // that leads nowhere sends the search back to try later frames of the one before.
+//
+// The windowed search builds on it to say how fair a level is. At each decision it measures
+// the windows of the tap: runs of consecutive frames at which tapping still wins the level,
+// every later tap found anew from there (a tap often sets the phase of what follows, so a
+// later tap kept at its old frame would make every window look one frame wide). It commits
+// the middle of the widest window it finds, then measures the next tap from there.
 #include <vector>
 
 #include "desktop/solver/Sim.h"
@@ -17,6 +23,17 @@ struct SearchBounds {
     int triesPerDecision = 6;          // striking taps tried at one decision before giving it up
     unsigned long spread = 8;          // frames skipped after a striking tap that led nowhere:
                                        // its neighbours strike the same way
+    unsigned long scanAfter = 90;      // windowed: frames looked at past the first window for wider ones
+    int windowsPerDecision = 4;        // windowed: windows looked for at one decision at most
+    int sideBySide = 6;                // windowed: frames tried at once, each in its own branch
+    unsigned long longestWindow = 120; // windowed: a window is followed this far and no further: a
+                                       // tap two seconds wide is as fair as any wider one
+};
+
+// Frames first to last, both winning.
+struct TapWindow {
+    unsigned long first = 0, last = 0;
+    unsigned long width() const { return last - first + 1; }
 };
 
 struct SearchResult {
@@ -26,10 +43,18 @@ struct SearchResult {
     unsigned long frames = 0;        // the frame after the one in which the level was completed
     long branches = 0;               // taps tried
     int crashes = 0;                 // branches that died of a signal
+    // Windowed search only: the window of each tap, and a frame next to the last tap's window
+    // at which that tap, the others kept, was tried and does not win (0: none was tried).
+    std::vector<TapWindow> windows;
+    unsigned long losingLastTap = 0;
+    // The narrowest window of the solution, in frames; 0 without windows.
+    unsigned long narrowest() const;
 };
 
 // Searches from the sim's current frame; the sim's watch must have been started.
 SearchResult searchTaps(Sim& sim, const SearchBounds& bounds);
+// The same, measuring each tap's windows and committing the middle of the widest.
+SearchResult searchWindowedTaps(Sim& sim, const SearchBounds& bounds);
 
 // The solution as an input script for a headless run (no header).
 std::vector<desktop::InputEvent> solutionScript(const SearchResult& result, float x, float y);

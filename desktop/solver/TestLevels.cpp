@@ -56,17 +56,28 @@ engine::Ref<game::Level> stuckLevel() {
         "stuck");
     return level;
 }
+
+// "test:slow": the unreachable circle on a machine so slow that each frame takes 5 ms, so
+// that the search meets its time bound before it has tried every frame.
+engine::Ref<game::Level> slowLevel() {
+    auto level = circleLevel(false);
+    if (!level) return nullptr;
+    level->schedule([](float) { ::usleep(5000); }, "slow");
+    return level;
+}
 } // namespace
 
 bool isTestLevel(const std::string& name) {
-    return name == "test:circle" || name == "test:unreachable" || name == "test:stuck";
+    return name == "test:circle" || name == "test:unreachable" || name == "test:stuck" || name == "test:slow";
 }
 
 bool openTestLevel(const std::string& name) {
     if (!isTestLevel(name)) return false;
     game::GameScene* scene = game::GameDirector::getInstance()->getGameScene();
     if (!scene) return false;
-    auto level = name == "test:stuck" ? stuckLevel() : circleLevel(name == "test:circle");
+    auto level = name == "test:stuck"  ? stuckLevel()
+                 : name == "test:slow" ? slowLevel()
+                                       : circleLevel(name == "test:circle");
     if (!level) return false;
     if (game::Level* old = scene->getLevel()) old->removeFromParent();
     level->setLevelDelegate(scene);

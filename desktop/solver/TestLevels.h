@@ -1,5 +1,5 @@
 #pragma once
-// Levels that only the solver's own tests open, by name ("test:circle", "test:unreachable",
+// Levels that only the solver's own tests open, by name ("test:circle", "test:unreachable", "test:slow",
 // "test:stuck"). They stand in for the level of the running game scene and are never in the
 // play order.
 #include <string>

@@ -197,7 +197,7 @@ TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
         {{"--solve", "test:unreachable", "--solve-frames", "300"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
          "no solution found with taps up to frame 300"},
         // The time bound hits mid-search: the search stops itself.
-        {{"--solve", "test:unreachable", "--solve-seconds", "1"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
+        {{"--solve", "test:slow", "--solve-seconds", "1"}, 1, "test:slow  id -  unsolved  taps 0 ",
          "the search reached its bound of 1 s"},
         // A branch that never answers: the search is stopped from outside, a little later.
         {{"--solve", "test:stuck", "--solve-seconds", "1"}, 1, "test:stuck  id -  unsolved  taps 0 ",
@@ -246,7 +246,8 @@ TEST_F(SolverTest, SolvingAllSaysWhichLevelsAreNotBuiltYetAndFails) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     std::istringstream lines(r.out);
     int index = 0;
-    for (std::string line; std::getline(lines, line); ++index) {
+    // One line per level in the play order, then the table of the order after a blank line.
+    for (std::string line; std::getline(lines, line) && !line.empty(); ++index) {
         SCOPED_TRACE(line);
         EXPECT_EQ(line.rfind("index " + std::to_string(index) + "  id ", 0), 0u);
         const bool exists = std::find(built.begin(), built.end(), index) != built.end();
@@ -254,6 +255,22 @@ TEST_F(SolverTest, SolvingAllSaysWhichLevelsAreNotBuiltYetAndFails) {
         EXPECT_TRUE(exists || line.find("  unsolved  ") != std::string::npos);
     }
     EXPECT_EQ(index, 68);
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_NE(header.find("index  id  taps  window  time"), std::string::npos) << header;
+    int rows = 0;
+    for (std::string row; std::getline(lines, row); ++rows) {
+        SCOPED_TRACE(row);
+        std::istringstream cells(row);
+        int at = -1;
+        cells >> at;
+        EXPECT_EQ(at, rows);
+        const bool exists = std::find(built.begin(), built.end(), rows) != built.end();
+        if (!exists) {
+            EXPECT_NE(row.find("unsolved"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(rows, 68);
 }
 
 TEST_F(SolverTest, KillingTheSolverMidSearchLeavesNoBranchRunning) {
