@@ -4,7 +4,7 @@ namespace game {
 
 Recipe findRecipe(int id) {
     for (const RecipeGroup* group : {&kLessons, &kSeasonOne, &kSeasonTwoOpening, &kSeasonTwoMiddle,
-                                     &kSeasonTwoClosing, &kSeasonThree})
+                                     &kSeasonTwoClosing, &kSeasonTwoLast, &kSeasonThree})
         for (const RecipeEntry& entry : group->recipes)
             if (entry.id == id) return entry.build;
     return nullptr;

@@ -25,7 +25,8 @@ extern const RecipeGroup kLessons;          // play positions 1 to 3
 extern const RecipeGroup kSeasonOne;        // the rest of the first season, 4 to 16
 extern const RecipeGroup kSeasonTwoOpening; // 17 to 26
 extern const RecipeGroup kSeasonTwoMiddle;  // 27 to 34
-extern const RecipeGroup kSeasonTwoClosing; // 35 to 51
+extern const RecipeGroup kSeasonTwoClosing; // 35 to 43
+extern const RecipeGroup kSeasonTwoLast;    // 44 to 51
 extern const RecipeGroup kSeasonThree;      // 53 to 67
 
 // The recipe of a level id, or null for ids that build nothing of their own.

@@ -1,4 +1,4 @@
-// The second season up to the mountain, play positions 35 to 51.
+// The second season's closing stretch, play positions 35 to 43.
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/Recipes.h"
 #include "game/levels/recipes/Vocabulary.h"
