@@ -9,6 +9,4 @@ namespace game {
 // strike: its replay waits in tests/replays/awaiting-solver/051.txt.
 engine::Ref<Level> createMountainLevel() { return nullptr; }
 
-engine::Ref<Level> createSpaceLevel() { return nullptr; }
-
 } // namespace game

@@ -4,13 +4,15 @@ minimum distance, so that no two dots touch and no stretch of sky is left empty.
 
     tools/shapes/star-field.py > assets/shapes/skyStarsBigger.shape
 
-The field is 340 by 140 shape units, wider than any screen even at three quarters of its
-size, and seeded, so the same sky comes out every time.
+The field is 400 by 140 shape units, wider than any screen even at two thirds of its size,
+and seeded, so the same sky comes out every time. It repeats without a seam: the gaps are
+measured round from the right edge to the left, so copies laid side by side (the space
+level scrolls two) meet as if they were one field.
 """
 import math
 import random
 
-WIDTH, HEIGHT = 340.0, 140.0
+WIDTH, HEIGHT = 400.0, 140.0
 MIN_GAP = 6.5
 TRIES = 30
 
@@ -27,9 +29,13 @@ def field():
         c, r = int(x / cell), int(y / cell)
         near = False
         for rr in range(max(0, r - 2), min(rows, r + 3)):
-            for cc in range(max(0, c - 2), min(cols, c + 3)):
-                s = grid[rr][cc]
-                if s and (s[0] - x) ** 2 + (s[1] - y) ** 2 < MIN_GAP * MIN_GAP:
+            for cc in range(c - 3, c + 4):  # one more each way: the last column is partial
+                s = grid[rr][cc % cols]
+                if not s:
+                    continue
+                dx = abs(s[0] - x)
+                dx = min(dx, WIDTH - dx)
+                if dx * dx + (s[1] - y) ** 2 < MIN_GAP * MIN_GAP:
                     near = True
         if not near:
             grid[r][c] = (x, y)
