@@ -49,8 +49,8 @@ Texture* TextureCache::addImage(const std::string& file) {
 }
 
 void TextureCache::addImageAsync(const std::string& file, std::function<void(Texture*)> callback) {
-    // Loading happens at once (deterministic); only the call-back waits for a later frame.
-    addImage(file);
+    // Decoded in a later frame, one picture a frame, so a launch pays only for what its first
+    // screen shows; a picture needed sooner is decoded when it is needed.
     pending_.push_back({file, std::move(callback), Director::getInstance()->getTotalFrames()});
 }
 
@@ -69,10 +69,14 @@ void TextureCache::removeAll() { cache_.clear(); }
 void TextureCache::deliverAsync() {
     if (pending_.empty()) return;
     const unsigned long now = Director::getInstance()->getTotalFrames();
-    // Call-backs may queue further loads; take the due ones out before calling any.
+    // Call-backs may queue further loads; take the due ones out before calling any. Pictures
+    // already decoded are delivered at once; of the others, one a frame.
     std::vector<Pending> due;
+    bool decodes = false;
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->frame < now) {
+        const bool ready = cache_.count(it->file) != 0;
+        if (it->frame < now && (ready || !decodes)) {
+            decodes = decodes || !ready;
             due.push_back(std::move(*it));
             it = pending_.erase(it);
         } else {

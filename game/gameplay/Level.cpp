@@ -290,9 +290,11 @@ void Level::lightDotsOf(Player* player, Path* path, bool list) {
     const engine::Size box = player->getBoundingBox().size * player->getTailFindScale();
     const engine::Rect light(at.x - box.width * 0.5f, at.y - box.height * 0.5f, box.width, box.height);
     const float hold = player->getTailLightTimeScale();
+    // One track, one transform: walked up the tree once, not once a dot.
+    const engine::AffineTransform toWorld = path->getNodeToWorldTransform();
     for (const auto& dot : path->dots()) {
         if (!dot->isVisible() || dot->getActionByTag(kLightTag)) continue;
-        const Vec2 d = path->convertToWorldSpace(dot->getPosition());
+        const Vec2 d = toWorld.apply(dot->getPosition());
         const engine::Size ds = dot->getBoundingBox().size;
         if (!light.intersectsRect(engine::Rect(d.x - ds.width * 0.5f, d.y - ds.height * 0.5f, ds.width, ds.height)))
             continue;

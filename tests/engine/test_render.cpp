@@ -370,23 +370,30 @@ TEST_F(RenderTest, UnreadablePictureIsAPlaceholder) {
     EXPECT_TRUE(t->isPlaceholder());
 }
 
-TEST_F(RenderTest, AsyncLoadCallsBackInALaterFrame) {
+TEST_F(RenderTest, AsyncLoadsDecodeOneAFrameInLaterFramesUnlessNeededSooner) {
     writePng("late.png", 4, 4, Color4B(255, 255, 255, 255));
+    writePng("needed.png", 4, 4, Color4B(255, 255, 255, 255));
     TextureCache* cache = Director::getInstance()->getTextureCache();
     std::vector<Texture*> got;
     cache->addImageAsync("late.png", [&](Texture* t) { got.push_back(t); });
     cache->addImageAsync("absent.png", [&](Texture* t) { got.push_back(t); });
+    cache->addImageAsync("needed.png", [&](Texture* t) { got.push_back(t); });
     cache->deliverAsync();
     EXPECT_TRUE(got.empty());
+    EXPECT_EQ(cache->getTextureForKey("late.png"), nullptr); // nothing decoded at launch
+    Texture* needed = cache->addImage("needed.png");         // a screen shows it now
     Director::getInstance()->mainLoop(false); // still the frame that asked (input comes first)
     EXPECT_TRUE(got.empty());
-    Director::getInstance()->mainLoop(false);
+    Director::getInstance()->mainLoop(false); // one decode, and the picture decoded already
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], cache->getTextureForKey("late.png"));
     EXPECT_FALSE(got[0]->isPlaceholder());
-    EXPECT_TRUE(got[1]->isPlaceholder());
+    EXPECT_EQ(got[1], needed);
     Director::getInstance()->mainLoop(false);
-    EXPECT_EQ(got.size(), 2u); // once only
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[2]->isPlaceholder());
+    Director::getInstance()->mainLoop(false);
+    EXPECT_EQ(got.size(), 3u); // once only
 }
 
 // ---- the software backend ----

@@ -239,16 +239,19 @@ TEST_F(FrameDirector, SoundsArePreloadedMusicFirst) {
     EXPECT_EQ(audible(), std::vector<std::string>{"playEffect hit_0_3.mp3 false 1 0 1"});
 }
 
-TEST_F(FrameDirector, StartUpPicturesAreInTheCache) {
+TEST_F(FrameDirector, StartUpPicturesAreInTheCacheAfterTheFirstFrames) {
     GameDirector::getInstance()->preloadAssets();
     auto* cache = engine::Director::getInstance()->getTextureCache();
-    for (const char* file : {"circle_big.png", "circle_gradiented.png", "glow.png", "last_planet.png",
-                             "mountains_mask.png", "MainMenu/logo.png", "MainMenu/opacity.png"}) {
+    const char* const files[] = {"circle_big.png",     "circle_gradiented.png", "glow.png",           "last_planet.png",
+                                 "mountains_mask.png", "MainMenu/logo.png",     "MainMenu/opacity.png"};
+    // The launch decodes none of them; the frames after it do, one a frame.
+    EXPECT_EQ(cache->getTextureForKey("last_planet.png"), nullptr);
+    frames(static_cast<int>(std::size(files)) + 1);
+    for (const char* file : files) {
         engine::Texture* texture = cache->getTextureForKey(file);
         ASSERT_NE(texture, nullptr) << file;
         EXPECT_FALSE(texture->isPlaceholder()) << file;
     }
-    frames(2); // the call-backs are delivered and do nothing
 }
 
 TEST_F(FrameDirector, GamesServiceConnectionIsRemembered) {
