@@ -162,6 +162,8 @@ int runWindow(const Options& given) {
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         bool open = true;
+        unsigned long shown = 0; // frames drawn and presented, for --verbose
+        const Uint64 started = last;
         while (open && !director->hasEnded()) {
             updateFit(input, window, *backend);
             open = input.poll(pending);
@@ -179,9 +181,10 @@ int runWindow(const Options& given) {
                 input.setWatching(watch.active());
                 for (auto& p : pending) play(p.event, p.finger);
                 pending.clear();
-                if (director->isAnimating())
+                if (director->isAnimating()) {
                     director->mainLoop(s == steps - 1);
-                else
+                    shown += s == steps - 1;
+                } else
                     director->countIdleFrame();
             }
             bool redraw = input.takeRedraw();
@@ -198,6 +201,9 @@ int runWindow(const Options& given) {
                 SDL_Delay(1);
             }
         }
+        const double ran = static_cast<double>(SDL_GetPerformanceCounter() - started) / ticksPerSecond;
+        engine::logInfo("window: " + std::to_string(shown) + " frames shown in " + std::to_string(ran) + " s (" +
+                        std::to_string(ran > 0 ? static_cast<double>(shown) / ran : 0.0) + " a second)");
     }
 
     // Closing the window saves everything: the store is flushed before the process goes,
