@@ -42,6 +42,11 @@ int LevelWatch::flying() const {
     return n;
 }
 
+bool LevelWatch::cleared() const {
+    game::Level* level = game::Level::getCurrent();
+    return level && level == level_ && level->getAims().empty() && level->getPlayers().empty();
+}
+
 std::size_t LevelWatch::shape() const {
     game::Level* level = game::Level::getCurrent();
     if (!level || level != level_) return 0;

@@ -20,6 +20,8 @@ public:
     bool completed() const { return completed_; }
     // Players of the level in flight (struck and lost ones are no longer the level's).
     int flying() const;
+    // Nothing left to strike and no player left: what plays now is the level's finale.
+    bool cleared() const;
     // A change of players or targets, to tell whether an input did anything.
     std::size_t shape() const;
     // Whether the level has shown a target in any frame this copy has run: a level without

@@ -45,6 +45,8 @@ struct LevelOutcome {
 // Time the search is allowed past its own bound to notice it and answer, before its processes
 // are killed: the bound holds even for a branch that never comes back.
 constexpr double kGraceSeconds = 2;
+// Frames a replay runs on after the completion: long enough for the next screen to open.
+constexpr unsigned long kAfterCompletion = 300;
 // Frames a level is watched for a first target before it is called not built.
 constexpr int kLookForTargetsFrames = 60;
 
@@ -120,10 +122,18 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
     fs::create_directories(o.solve.outDir, ec);
     path = (fs::path(o.solve.outDir) / name).string();
     const SearchResult& r = outcome.result;
+    // Where the game must arrive after the level is not the solver's to know: a line saying so
+    // is kept from the solution written before.
+    std::string arrives;
+    {
+        std::ifstream old(path);
+        for (std::string line; std::getline(old, line);)
+            if (line.rfind("# Arrives: ", 0) == 0) arrives = line;
+    }
     std::ofstream out(path + ".tmp");
     out << "# Taps that complete level index " << target.index << " (id " << outcome.id
         << "), found by vellora --solve " << target.index << ".\n"
-        << "# Replay: vellora --headless --level " << target.index << " --frames " << r.frames + 60 << " --input "
+        << "# Replay: vellora --headless --level " << target.index << " --frames " << r.frames + kAfterCompletion << " --input "
         << name << "\n";
     // Each tap is the middle of the frames at which it still wins; the replay's twin moves the
     // last tap to a frame just outside its window, where it was tried and lost.
@@ -133,6 +143,7 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
         out << "  (narrowest " << r.narrowest() << " frames)\n";
     }
     if (r.losingLastTap > 0) out << "# Loses: " << r.losingLastTap << "\n";
+    if (!arrives.empty()) out << arrives << "\n";
     for (const auto& e : solutionScript(r, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f))
         out << desktop::formatInputEvent(e) << "\n";
     out.close();

@@ -52,8 +52,14 @@ std::string settle(Sim& sim, unsigned long tapFrame, const Context& c) {
         LevelWatch& w = sim.watch();
         if (w.completed()) return "C " + std::to_string(sim.frame());
         if (w.failed()) return "F";
-        if (w.flying() == 0) return "K " + std::to_string(sim.frame());
-        if (sim.frame() > tapFrame + c.bounds.settle) return "F";
+        if (w.flying() == 0) {
+            // With nothing left to strike or launch a finale plays, and the level reports its
+            // completion when the finale ends.
+            if (!w.cleared()) return "K " + std::to_string(sim.frame());
+            if (sim.frame() > tapFrame + c.bounds.finale) return "F";
+        } else if (sim.frame() > tapFrame + c.bounds.settle) {
+            return "F";
+        }
         sim.step();
     }
 }

@@ -20,6 +20,8 @@ struct SearchBounds {
     double seconds = 120;              // wall time of the whole search
     unsigned long window = 600;        // frames after a decision in which its tap is looked for
     unsigned long settle = 600;        // frames a shot may fly before it counts as lost
+    unsigned long finale = 3600;       // frames a finale may play, once all is struck, before the
+                                       // level reports its completion
     int triesPerDecision = 6;          // striking taps tried at one decision before giving it up
     unsigned long spread = 8;          // frames skipped after a striking tap that led nowhere:
                                        // its neighbours strike the same way

@@ -259,6 +259,9 @@ void GameScene::didFinishedLastLevelStart(Level* level) {
 void GameScene::didFinishedLastLevel(Level* level) {
     if (level) level->setLevelDelegate(nullptr);
     GameDirector::getInstance()->unlockNextLevel();
+    // The finales close the second and the third season: without their steps neither
+    // chapter could ever be completed.
+    setAchievementByLevel();
     retirePauseButton();
     runAction(engine::Sequence::create(engine::DelayTime::create(0.8f), engine::CallFunc::create([this] {
                                            fadeOut(1.5f, 0.65f,

@@ -146,6 +146,19 @@ TEST_F(GameSceneTest, StrikingTheRatingTargetOpensOnlyTheNextLevel) {
     EXPECT_TRUE(touchOn());
 }
 
+// The mountain and the space level end in a finale, not in the usual completion: the chapter
+// each closes still reaches its last step.
+TEST_F(GameSceneTest, FinaleEndCompletesTheChapterItCloses) {
+    struct Case { int index; GamesCall sent; };
+    for (const Case& c : {Case{51, {"steps", "Chapter2", 100}}, Case{67, {"steps", "Chapter3", 100}}}) {
+        SCOPED_TRACE(c.index);
+        open(c.index, c.index);
+        games_.clear();
+        scene_->didFinishedLastLevel(level_);
+        EXPECT_EQ(games_, std::vector<GamesCall>{c.sent});
+    }
+}
+
 TEST_F(GameSceneTest, AchievementStepsAtTheChapterEdges) {
     open(0, 0);
     struct Case { int completed; std::vector<GamesCall> sent; };
