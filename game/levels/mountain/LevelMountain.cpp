@@ -1,5 +1,7 @@
 #include "game/levels/mountain/LevelMountain.h"
 
+#include "game/levels/SpecialLevels.h"
+
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -267,5 +269,7 @@ Ref<LevelMountain> LevelMountain::createConfigured() {
     if (level) level->configure();
     return level;
 }
+
+engine::Ref<Level> createMountainLevel() { return LevelMountain::createConfigured(); }
 
 } // namespace game

@@ -13,6 +13,7 @@
 #include "game/frame/SoundState.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/SpecialLevels.h"
+#include "game/play/GameScene.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
 
@@ -370,8 +371,10 @@ void SpaceLevel::startFinale() {
     const int n = director->getLevelIndex() + 1;
     if (auto* games = services::GamesService::get()) games->submitScore("Levels completed", n);
     if (auto* analytics = services::Analytics::get()) analytics->logEvent("LEVEL", "LEVEL_COMPLETED", std::to_string(n), 0);
-    // The game is finished: stored like any completed level, so the menu shows it done.
+    // The game is finished: stored like any completed level, so the menu shows it done, and
+    // the last chapter's achievement reaches its last step.
     director->unlockNextLevel();
+    if (GameScene* scene = GameScene::getRunning()) scene->setAchievementByLevel();
 
     runAction(later(1.5f, [this] { enginesOn_ = true; }));
     director->playSound("complete_space_last_drop.mp3");
