@@ -10,6 +10,7 @@
 #include "desktop/DumpWriter.h"
 #include "desktop/Host.h"
 #include "desktop/InputScript.h"
+#include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/render/SdlBackend.h"
 
@@ -26,8 +27,14 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
     int status = 0;
     size_t next = 0;
     for (unsigned long f = 0; f < options.frames; ++f) {
-        if (director->hasEnded() || SDL_QuitRequested())
+        if (director->hasEnded())
             break;
+        // SIGTERM or SIGINT: what was played is saved, but the run did not do what it was
+        // asked, and a caller must not take it for a finished one.
+        if (SDL_QuitRequested()) {
+            std::fprintf(stderr, "vellora: stopped by a signal after %lu of %lu frames\n", f, options.frames);
+            return 1;
+        }
         for (; next < script.size() && script[next].frame == f; ++next)
             host.dispatch(script[next]);
         bool shotDue = false;
@@ -71,6 +78,14 @@ int runHeadless(const Options& given) {
     // a replay that ends in a win is seen to win.
     if (!options.framesGiven && !script.empty())
         options.frames = std::max(options.frames, script.back().frame + kFramesAfterScript);
+    for (const auto& s : options.screenshots)
+        if (s.frame >= options.frames) {
+            std::fprintf(stderr, "vellora: --screenshot: frame %lu is past the last frame (%lu frames run)\n", s.frame,
+                         options.frames);
+            return 2;
+        }
+    // The record of service calls is kept for the dump alone.
+    engine::CallLog::instance().setEnabled(!options.dumpFile.empty());
 
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "vellora: cannot start SDL: %s\n", SDL_GetError());

@@ -30,14 +30,21 @@ fs::path executableDir() {
 }
 } // namespace
 
-std::string findResourceRoot() {
+std::string findResourceRoot(std::string* lookedIn) {
     std::error_code ec;
-    if (const char* env = std::getenv("VELLORA_RESOURCES"); env && env[0] && fs::is_directory(env, ec))
-        return env;
+    std::string looked;
+    if (const char* env = std::getenv("VELLORA_RESOURCES"); env && env[0]) {
+        if (fs::is_directory(env, ec))
+            return env;
+        looked = std::string(env) + " (VELLORA_RESOURCES), ";
+    }
     fs::path dir = executableDir();
-    for (const fs::path& candidate : {dir / "Resources", dir / VELLORA_RESOURCES_REL})
+    const fs::path candidates[] = {dir / "Resources", (dir / VELLORA_RESOURCES_REL).lexically_normal()};
+    for (const fs::path& candidate : candidates)
         if (fs::is_directory(candidate, ec))
             return fs::weakly_canonical(candidate, ec).string();
+    if (lookedIn)
+        *lookedIn = looked + candidates[0].string() + " and " + candidates[1].string();
     return "";
 }
 
@@ -47,20 +54,36 @@ Host::Launch Host::launch() {
     director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
     director->createView("Vellora");
 
-    std::string resources = findResourceRoot();
+    std::string lookedIn;
+    std::string resources = findResourceRoot(&lookedIn);
     if (resources.empty())
-        engine::log("cannot find the Resources folder (set VELLORA_RESOURCES); pictures and sounds will be missing");
+        engine::log("vellora: cannot find the Resources folder (looked in " + lookedIn +
+                    "; set VELLORA_RESOURCES); pictures and sounds will be missing");
     engine::FileUtils::getInstance()->setResourceRoot(resources);
 
     std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
     auto* store = engine::KeyValueStore::getInstance();
-    bool haveDataDir = store->open(dataDir);
+    // The lock first: until it is held, the files in the folder may be another copy's.
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    bool saving = true;
+    if (lock_.acquire(dataDir) == engine::FolderLock::Result::Taken) {
+        if (!options_.headless) {
+            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+            return Launch::Failed;
+        }
+        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
+        saving = false;
+    }
+    bool haveDataDir = store->open(dataDir, saving);
     // The director flushes the store at the end of every frame: what a frame wrote is on disk
     // before the next frame starts.
 
     if (haveDataDir) {
-        services::Analytics::install(services::makeFileAnalytics((fs::path(dataDir) / "analytics.jsonl").string()));
-        services::GamesService::install(services::makeLocalGamesService((fs::path(dataDir) / "games.json").string()));
+        services::Analytics::install(saving ? services::makeFileAnalytics((fs::path(dataDir) / "analytics.jsonl").string())
+                                            : services::makeRecordingAnalytics());
+        services::GamesService::install(
+            services::makeLocalGamesService((fs::path(dataDir) / "games.json").string(), saving));
     } else {
         services::Analytics::install(services::makeRecordingAnalytics());
         services::GamesService::install(services::makeLocalGamesService(""));
@@ -82,6 +105,7 @@ void Host::shutdown() {
     engine::KeyValueStore::getInstance()->close();
     services::Analytics::install(nullptr);
     services::GamesService::install(nullptr);
+    lock_.release();
 }
 
 void Host::dispatch(const InputEvent& e, int finger) {

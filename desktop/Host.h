@@ -7,12 +7,14 @@
 #include "desktop/InputScript.h"
 #include "desktop/Options.h"
 #include "engine/core/Application.h"
+#include "engine/core/FolderLock.h"
 
 namespace desktop {
 
 // The Resources folder: $VELLORA_RESOURCES, <exe dir>/Resources (the build tree) or the
-// installed share/vellora/Resources beside <exe dir>; "" when none exists.
-std::string findResourceRoot();
+// installed share/vellora/Resources beside <exe dir>; "" when none exists, with the places
+// looked in listed in lookedIn.
+std::string findResourceRoot(std::string* lookedIn = nullptr);
 
 class Host {
 public:
@@ -20,6 +22,8 @@ public:
     enum class Launch { Ok, Failed, BadOptions };
     // Seeds the random engine, sizes the frame, opens the store and the services, and
     // launches the game. BadOptions when the game refused a launch option (--pref, --level).
+    // When another copy of the game holds the data folder, a headless run goes on without
+    // saving anything; a window refuses to start (Failed), saying so.
     Launch launch();
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
@@ -32,6 +36,7 @@ public:
 
 private:
     const Options& options_;
+    engine::FolderLock lock_;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
 };

@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <utility>
+
+#include "engine/base/Log.h"
 
 namespace desktop {
 
@@ -47,9 +50,9 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
         for (size_t i = 0; i < args; ++i) {
             auto v = number(w[2 + i]);
             if (!v)
-                return std::string(labels[i]) + " '" + w[2 + i] + "' is not a number";
+                return std::string(labels[i]) + " '" + engine::excerpt(w[2 + i]) + "' is not a number";
             if (i >= 2 && *v < 0)
-                return std::string(labels[i]) + " '" + w[2 + i] + "' is negative";
+                return std::string(labels[i]) + " '" + engine::excerpt(w[2 + i]) + "' is negative";
             *into[i] = *v;
         }
         return "";
@@ -87,9 +90,9 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
                 e.kind = kind;
                 return "";
             }
-        return "unknown key '" + w[2] + "' (back, menu, tap-down, tap-up, left or right)";
+        return "unknown key '" + engine::excerpt(w[2]) + "' (back, menu, tap-down, tap-up, left or right)";
     }
-    return "unknown event '" + name + "' (down, move, up, cancel, key, background or foreground)";
+    return "unknown event '" + engine::excerpt(name) + "' (down, move, up, cancel, key, background or foreground)";
 }
 
 // The shortest text that reads back as the same float, so a replay is exact.
@@ -120,8 +123,11 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
         InputEvent e;
         const std::string& f = w[0];
         auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), e.frame);
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == f.data() + f.size() && e.frame > kMaxFrame))
+            return fail("frame '" + engine::excerpt(f) + "' is past the last frame a script may use (" +
+                        std::to_string(kMaxFrame) + ")");
         if (ec != std::errc() || end != f.data() + f.size())
-            return fail("frame '" + f + "' is not a whole number");
+            return fail("frame '" + engine::excerpt(f) + "' is not a whole number");
         if (w.size() < 2)
             return fail("frame " + f + " has no event");
         if (e.frame < lastFrame)
@@ -136,6 +142,11 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 }
 
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not an input script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot read the input script (" + std::strerror(errno) + "); check the file's name";

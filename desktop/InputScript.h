@@ -13,6 +13,10 @@
 
 namespace desktop {
 
+// No frame past this (2^31 frames, over a year of play): a larger number is a slip, and near
+// the top of the counter a run's length would wrap.
+constexpr unsigned long kMaxFrame = 1ul << 31;
+
 struct InputEvent {
     enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground, KeyTapDown, KeyTapUp, KeyLeft,
                       KeyRight };
@@ -25,7 +29,7 @@ struct InputEvent {
 // Parses a whole script; on a bad line returns false with error "NAME:LINE: what is wrong".
 bool parseInputScript(const std::string& text, const std::string& name, std::vector<InputEvent>& out,
                       std::string& error);
-// Reads and parses a file; an unreadable file is an error too ("NAME: cannot read ...").
+// Reads and parses a file; an unreadable file or a folder is an error too ("NAME: ...").
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error);
 
 // One event as a script line (no newline); parseInputScript reads it back unchanged.

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <optional>
 
+#include "desktop/InputScript.h"
+#include "engine/base/Log.h"
+
 namespace desktop {
 
 namespace {
@@ -147,7 +150,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             if (!value(v))
                 return ParseResult::Error;
             if (!parseSize(v, o.width, o.height)) {
-                error = "--size: '" + v + "' is not WIDTHxHEIGHT (1 to " + std::to_string(kMaxSide) + " pixels each)";
+                error = "--size: '" + engine::excerpt(v) + "' is not WIDTHxHEIGHT (1 to " + std::to_string(kMaxSide) + " pixels each)";
                 return ParseResult::Error;
             }
             o.sizeGiven = true;
@@ -155,8 +158,9 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             if (!value(v))
                 return ParseResult::Error;
             auto n = wholeNumber<unsigned long>(v);
-            if (!n) {
-                error = "--frames: '" + v + "' is not a whole number of frames";
+            if (!n || *n > kMaxFrame) {
+                error = "--frames: '" + engine::excerpt(v) + "' is not a whole number of frames up to " +
+                        std::to_string(kMaxFrame);
                 return ParseResult::Error;
             }
             o.frames = *n;
@@ -167,7 +171,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 return ParseResult::Error;
             auto n = wholeNumber<uint64_t>(v);
             if (!n) {
-                error = "--seed: '" + v + "' is not a whole number";
+                error = "--seed: '" + engine::excerpt(v) + "' is not a whole number";
                 return ParseResult::Error;
             }
             o.seed = *n;
@@ -185,8 +189,8 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 return ParseResult::Error;
             auto at = v.rfind('@');
             auto frame = at == std::string::npos ? std::nullopt : wholeNumber<unsigned long>(v.substr(at + 1));
-            if (!frame || at == 0) {
-                error = "--screenshot: '" + v + "' is not FILE@FRAME";
+            if (!frame || at == 0 || *frame > kMaxFrame) {
+                error = "--screenshot: '" + engine::excerpt(v) + "' is not FILE@FRAME";
                 return ParseResult::Error;
             }
             o.screenshots.push_back({v.substr(0, at), *frame});
@@ -195,7 +199,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 return ParseResult::Error;
             auto eq = v.find('=');
             if (eq == std::string::npos || eq == 0) {
-                error = "--pref: '" + v + "' is not KEY=VALUE";
+                error = "--pref: '" + engine::excerpt(v) + "' is not KEY=VALUE";
                 return ParseResult::Error;
             }
             o.launch.prefs.emplace_back(v.substr(0, eq), v.substr(eq + 1));
@@ -204,7 +208,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 return ParseResult::Error;
             auto n = wholeNumber<int>(v);
             if (!n || *n < 0 || *n >= kLevelCount) {
-                error = "--level: '" + v + "' is not a level index from 0 to " + std::to_string(kLevelCount - 1);
+                error = "--level: '" + engine::excerpt(v) + "' is not a level index from 0 to " + std::to_string(kLevelCount - 1);
                 return ParseResult::Error;
             }
             o.launch.level = *n;
@@ -213,7 +217,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             if (!value(v) || !solver::parseSolveFlag(arg, v, o.solve, error))
                 return ParseResult::Error;
         } else {
-            error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
+            error = "unknown option '" + engine::excerpt(argv[i]) + "' (see --help)";
             return ParseResult::Error;
         }
     }
@@ -229,8 +233,9 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             error = std::string(o.fullscreen ? "--fullscreen" : "--record") + " needs a window (drop --headless)";
             return ParseResult::Error;
         }
+        // With a script and no --frames the length is the script's: the run checks that.
         for (const auto& s : o.screenshots)
-            if (s.frame >= o.frames) {
+            if ((o.framesGiven || o.inputFile.empty()) && s.frame >= o.frames) {
                 error = "--screenshot: frame " + std::to_string(s.frame) + " is past the last frame (" +
                         std::to_string(o.frames) + " frames run)";
                 return ParseResult::Error;

@@ -16,6 +16,7 @@
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AudioEngine.h"
+#include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/core/Platform.h"
 #include "engine/core/KeyValueStore.h"
@@ -142,6 +143,8 @@ int runWindow(const Options& given) {
         std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
                      options.recordFile.c_str());
 
+    // Nobody dumps a window's service calls: kept, they would grow for the whole play.
+    engine::CallLog::instance().setEnabled(false);
     Host host(options);
     int status = 0;
     unsigned long frame = 0; // counted in the background too, as a headless run counts

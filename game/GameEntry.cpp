@@ -56,14 +56,14 @@ std::vector<CheckedPref> checkPrefs(const std::vector<std::pair<std::string, std
         if (it == prefTypes().end()) {
             std::string known;
             for (const auto& entry : prefTypes()) known += (known.empty() ? "" : ", ") + entry.first;
-            throw std::invalid_argument("--pref: unknown key \"" + key + "\" (known keys: " + known + ")");
+            throw std::invalid_argument("--pref: unknown key \"" + engine::excerpt(key) + "\" (known keys: " + known + ")");
         }
         CheckedPref c{key, it->second};
         const bool ok = c.type == PrefType::Int ? parseInt(value, c.intValue) : parseBool(value, c.boolValue);
         if (!ok)
             throw std::invalid_argument("--pref: \"" + key + "\" takes " +
                                         (c.type == PrefType::Int ? "an integer" : "0, 1, true or false") +
-                                        ", not \"" + value + "\"");
+                                        ", not \"" + engine::excerpt(value) + "\"");
         out.push_back(c);
     }
     return out;

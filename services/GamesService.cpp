@@ -1,10 +1,7 @@
 #include "services/GamesService.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
@@ -25,7 +22,7 @@ void note(const std::string& call, std::vector<engine::CallArg> args = {}) {
 // {"leaderboards": {name: best}, "achievements": {name: steps}} written atomically.
 class LocalGamesService : public GamesService {
 public:
-    explicit LocalGamesService(std::string path) : path_(std::move(path)) { load(); }
+    LocalGamesService(std::string path, bool saving) : path_(std::move(path)), saving_(saving) { load(); }
 
     void init() override { note("init"); }
     void setListener(GamesServiceListener* l) override {
@@ -78,18 +75,21 @@ private:
     }
 
     void load() {
-        std::error_code ec;
-        if (path_.empty() || !std::filesystem::exists(path_, ec))
+        if (path_.empty())
             return;
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string data = text.str();
+        // Only a regular file of a sane size: a pipe there would hang the game, a link to a
+        // device would fill its memory.
+        std::string data, why;
+        const engine::KeptFileRead read = engine::readKeptFile(path_, kMaxFileBytes, data, why);
+        if (read == engine::KeptFileRead::Missing)
+            return;
         // Iterative: a deeply nested file would overflow the stack of the recursive parser.
         // A zero byte would end RapidJSON's reading early and drop the rest of the file.
         rapidjson::Document doc;
-        doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
-        bool ok = in && data.find('\0') == std::string::npos && !doc.HasParseError() && doc.IsObject();
+        if (read == engine::KeptFileRead::Ok)
+            doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
+        bool ok = read == engine::KeptFileRead::Ok && data.find('\0') == std::string::npos && !doc.HasParseError() &&
+                  doc.IsObject();
         std::map<std::string, long> scores;
         std::map<std::string, int> steps;
         auto readSection = [&](const char* name, auto& into) {
@@ -117,6 +117,10 @@ private:
             readSection("leaderboards", scores);
             readSection("achievements", steps);
         }
+        if (!ok && !saving_) {
+            engine::log("games: " + path_ + " cannot be read; starting from no scores (another copy of the game owns it)");
+            return;
+        }
         if (!ok) {
             std::string aside = engine::setFileAside(path_);
             engine::log("games: " + path_ + " cannot be read; " +
@@ -129,7 +133,7 @@ private:
     }
 
     bool save() {
-        if (path_.empty())
+        if (path_.empty() || !saving_)
             return true;
         rapidjson::StringBuffer buf;
         rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buf);
@@ -157,7 +161,9 @@ private:
         return true;
     }
 
+    static constexpr size_t kMaxFileBytes = 4 << 20; // far above any real file
     std::string path_;
+    bool saving_ = true;
     GamesServiceListener* listener_ = nullptr;
     bool signedIn_ = false;
     std::map<std::string, long> scores_;
@@ -176,10 +182,10 @@ void GamesService::install(std::unique_ptr<GamesService> s) {
     installed() = s ? std::move(s) : makeLocalGamesService("");
 }
 
-std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath) {
-    if (!filePath.empty())
+std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath, bool saving) {
+    if (!filePath.empty() && saving)
         engine::removeTornWrites(filePath);
-    return std::make_unique<LocalGamesService>(filePath);
+    return std::make_unique<LocalGamesService>(filePath, saving);
 }
 
 } // namespace services

@@ -38,7 +38,8 @@ public:
 };
 
 // filePath "" keeps everything in memory (the default before install; tests). The local
-// service keeps scores and steps whether or not it is signed in.
-std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath);
+// service keeps scores and steps whether or not it is signed in. Without saving (another copy
+// of the game owns the folder) the file is read and never written or moved.
+std::unique_ptr<GamesService> makeLocalGamesService(const std::string& filePath, bool saving = true);
 
 } // namespace services

@@ -12,6 +12,7 @@ std::set<std::string>& seenMessages() {
 }
 int gOnceCount = 0;
 bool gQuiet = false;
+constexpr size_t kExcerptBytes = 40;
 } // namespace
 
 void log(const std::string& line) {
@@ -28,6 +29,23 @@ void logInfo(const std::string& line) {
 }
 
 void setLogVerbose(bool verbose) { gVerbose = verbose; }
+
+std::string excerpt(const std::string& word) {
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < kExcerptBytes; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (word.size() > kExcerptBytes) out += "...";
+    return out;
+}
 
 void logOnce(const std::string& line) {
     if (!seenMessages().insert(line).second) return;

@@ -15,4 +15,8 @@ void logOnce(const std::string& line);
 int logOnceCount();
 void setLogQuiet(bool quiet);
 
+// A word from outside (a bad value, a file's text) as a log line may quote it: at most a
+// few dozen bytes, anything unprintable as \xNN, "..." when cut.
+std::string excerpt(const std::string& word);
+
 } // namespace engine

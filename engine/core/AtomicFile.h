@@ -2,6 +2,7 @@
 // Files that must survive a crash or a power cut mid-write: the whole text goes to a
 // temporary file beside the target, is synced, and is renamed over it; the folder is
 // synced so the rename itself is durable. A reader sees the old file or the new one.
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -16,8 +17,16 @@ std::string atomicTempPath(const std::string& path);
 // Removes the temporary files that writes cut short left beside path.
 void removeTornWrites(const std::string& path);
 
+// Reads a file the game keeps (settings, scores), refusing what could hang or flood the
+// game: only a regular file is read (not a pipe, a device or a folder), of at most maxBytes.
+enum class KeptFileRead { Ok, Missing, Refused };
+KeptFileRead readKeptFile(const std::string& path, size_t maxBytes, std::string& out, std::string& whyRefused);
+
 // Moves an unreadable file to "<path>.corrupt-<unix time>", numbered when that is taken,
 // never over an earlier one. Returns the new name, or "" when the move failed.
 std::string setFileAside(const std::string& path);
+// Copies the file to the name setFileAside would give and leaves it in place (the player's
+// bytes as they were, before the game replaces a part of them). "" when the copy failed.
+std::string copyFileAside(const std::string& path);
 
 } // namespace engine

@@ -28,7 +28,7 @@ Mix_Music* asMusic(void* p) { return static_cast<Mix_Music*>(p); }
 std::string pathOf(const std::string& file) {
     std::string full = FileUtils::getInstance()->fullPathForFilename(file);
     if (full.empty())
-        logOnce("audio: missing sound " + file);
+        logOnce("audio: missing sound " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
     return full;
 }
 

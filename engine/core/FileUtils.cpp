@@ -64,6 +64,19 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return isFile(name) ? name : std::string();
 }
 
+std::string FileUtils::whereLooked(const std::string& name) const {
+    std::vector<std::string> dirs;
+    if (name.empty() || name.front() != '/') {
+        for (const std::string& sp : searchPaths_) dirs.push_back((!sp.empty() && sp.front() == '/') ? sp : join(root_, sp));
+        if (!root_.empty()) dirs.push_back(root_);
+    }
+    if (dirs.empty()) return root_.empty() && (name.empty() || name.front() != '/') ? "no resource folder is set" : name;
+    std::string out;
+    for (size_t i = 0; i < dirs.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == dirs.size() ? " and " : ", ") + dirs[i];
+    return out;
+}
+
 bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
 std::optional<std::string> FileUtils::readFile(const std::string& name) const {

@@ -19,6 +19,9 @@ public:
     // Full path of an existing file, or empty.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const;
+    // The folders fullPathForFilename tries for name, for a message about a missing file:
+    // "A, B and C" ("no resource folder is set" when there is none).
+    std::string whereLooked(const std::string& name) const;
     // The whole text of a resource (empty when missing; check with isFileExist).
     std::string getStringFromFile(const std::string& name) const;
     std::optional<std::string> readFile(const std::string& name) const;

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -44,9 +42,12 @@ std::string KeyValueStore::defaultDataDir() {
     return std::string(home).append("/.local/share/vellora");
 }
 
-bool KeyValueStore::open(const std::string& dataDir) {
+bool KeyValueStore::open(const std::string& dataDir, bool saving) {
     if (isOpen())
         close();
+    saving_ = saving;
+    saveFailing_ = false;
+    copiedAside_ = false;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (!fs::is_directory(dataDir, ec)) {
@@ -56,8 +57,10 @@ bool KeyValueStore::open(const std::string& dataDir) {
     }
     path_ = (fs::path(dataDir) / kFileName).string();
     setAside_.clear();
-    // A write cut short leaves its temporary file; the real file was never touched.
-    removeTornWrites(path_);
+    // A write cut short leaves its temporary file; the real file was never touched. (Not
+    // while another copy owns the folder: those may be its writes in progress.)
+    if (saving_)
+        removeTornWrites(path_);
 
     std::map<std::string, std::string> pending;
     pending.swap(map_);
@@ -69,50 +72,60 @@ bool KeyValueStore::open(const std::string& dataDir) {
     return true;
 }
 
-bool KeyValueStore::load() {
-    std::error_code ec;
-    if (!fs::exists(path_, ec))
-        return true;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        setAside("cannot be read");
-        return false;
+bool KeyValueStore::readFile(const std::string& path, std::map<std::string, std::string>& out,
+                             std::string& whyNot) {
+    std::string data;
+    switch (readKeptFile(path, kMaxFileBytes, data, whyNot)) {
+    case KeptFileRead::Missing: out.clear(); return true;
+    case KeptFileRead::Refused: return false;
+    case KeptFileRead::Ok: break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string data = text.str();
-
     // RapidJSON reads a zero byte as the end of the text and would drop what follows it,
     // which the next save would then overwrite.
     if (data.find('\0') != std::string::npos) {
-        setAside("is not valid JSON (it holds a zero byte)");
+        whyNot = "is not valid JSON (it holds a zero byte)";
         return false;
     }
     // Iterative: a deeply nested file would overflow the stack of the recursive parser.
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
     if (doc.HasParseError()) {
-        setAside(std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")");
+        whyNot = std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")";
         return false;
     }
     if (!doc.IsObject()) {
-        setAside("is not a JSON object");
+        whyNot = "is not a JSON object";
         return false;
     }
     std::map<std::string, std::string> loaded;
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         if (!it->value.IsString()) {
-            setAside("holds a value that is not a string");
+            whyNot = "holds a value that is not a string";
             return false;
         }
         loaded[std::string(it->name.GetString(), it->name.GetStringLength())] =
             std::string(it->value.GetString(), it->value.GetStringLength());
+    }
+    out = std::move(loaded);
+    return true;
+}
+
+bool KeyValueStore::load() {
+    std::map<std::string, std::string> loaded;
+    std::string why;
+    if (!readFile(path_, loaded, why)) {
+        setAside(why);
+        return false;
     }
     map_ = std::move(loaded);
     return true;
 }
 
 void KeyValueStore::setAside(const std::string& why) {
+    if (!saving_) {
+        log("settings: " + path_ + " " + why + "; starting from empty settings (another copy of the game owns it)");
+        return;
+    }
     // Never over an earlier one: each bad file may be all that is left of a player's progress.
     std::string target = setFileAside(path_);
     if (target.empty()) {
@@ -128,6 +141,7 @@ void KeyValueStore::close() {
     map_.clear();
     path_.clear();
     dirty_ = false;
+    saving_ = true;
 }
 
 std::string KeyValueStore::getStringForKey(const std::string& key) const { return getStringForKey(key, ""); }
@@ -155,7 +169,7 @@ void KeyValueStore::deleteValueForKey(const std::string& key) {
 bool KeyValueStore::hasKey(const std::string& key) const { return map_.count(key) != 0; }
 
 bool KeyValueStore::flush() {
-    if (!dirty_ || !isOpen())
+    if (!dirty_ || !isOpen() || !saving_)
         return true;
 
     rapidjson::StringBuffer buf;
@@ -171,11 +185,30 @@ bool KeyValueStore::flush() {
     data += '\n';
     std::string error;
     if (!writeFileAtomically(path_, data, &error)) {
-        logOnce("settings: cannot save " + path_ + " (" + error + "); will retry");
+        // Retried by every later flush, quietly: one line says it started failing.
+        if (!saveFailing_)
+            log("settings: cannot save " + path_ + " (" + error + "); will keep trying");
+        saveFailing_ = true;
         return false;
     }
+    if (saveFailing_)
+        log("settings: " + path_ + " is saved again");
+    saveFailing_ = false;
     dirty_ = false;
     return true;
+}
+
+void KeyValueStore::keepCopyAside(const std::string& why) {
+    if (copiedAside_)
+        return;
+    copiedAside_ = true;
+    std::error_code ec;
+    if (!isOpen() || !saving_ || !fs::exists(path_, ec)) {
+        log("settings: " + why);
+        return;
+    }
+    std::string copy = copyFileAside(path_);
+    log("settings: " + why + (copy.empty() ? "; the file could not be copied aside" : "; the file as it was is kept in " + copy));
 }
 
 void KeyValueStore::clearForTests() {
@@ -183,6 +216,9 @@ void KeyValueStore::clearForTests() {
     path_.clear();
     setAside_.clear();
     dirty_ = false;
+    saving_ = true;
+    saveFailing_ = false;
+    copiedAside_ = false;
 }
 
 } // namespace engine

@@ -4,6 +4,8 @@
 // to a temporary file, synced, and renamed over the old one. A file that cannot be read is
 // moved aside (settings.json.corrupt-<unix time>, numbered when taken), logged, and the
 // store starts empty. A temporary file left by a write that was cut short is removed.
+// Only a regular file of at most kMaxFileBytes is read: a pipe, a device or a folder at that
+// path is set aside too, so it can neither hang the game nor exhaust its memory.
 #include <map>
 #include <string>
 
@@ -13,10 +15,16 @@ class KeyValueStore {
 public:
     static KeyValueStore* getInstance();
 
+    // Far above any real store (a few hundred bytes), far below what would hurt.
+    static constexpr size_t kMaxFileBytes = 4 << 20;
+
     // Opens (or creates) the store in this folder; creates the folder if needed. Values set
     // while no file was open are kept over the file's (they are newer). False when the
-    // folder cannot be made; the store then lives in memory only.
-    bool open(const std::string& dataDir);
+    // folder cannot be made; the store then lives in memory only. Without saving (another
+    // copy of the game holds the folder) the file is read and never written, moved or
+    // cleaned up after: it is the other copy's.
+    bool open(const std::string& dataDir, bool saving = true);
+    bool isSaving() const { return saving_; }
     bool isOpen() const { return !path_.empty(); }
     // Where the last unreadable file was set aside ("" when none).
     const std::string& setAsidePath() const { return setAside_; }
@@ -30,10 +38,20 @@ public:
     bool hasKey(const std::string& key) const;
     // Writes now if anything changed; true on success (or nothing to do, or no file open).
     // A failed write stays pending and is tried again by the next flush.
+    // A save that keeps failing is logged once, and once more when it works again.
     bool flush();
+    bool isSaveFailing() const { return saveFailing_; }
+    // Copies the file as it is on disk aside (as an unreadable one would be), once per open:
+    // the game is about to replace a value in it that it could not make sense of. why goes
+    // to the log.
+    void keepCopyAside(const std::string& why);
     bool isDirty() const { return dirty_; }
     const std::map<std::string, std::string>& entries() const { return map_; }
     void clearForTests();
+
+    // Reads a settings file as open() would: true with its entries, or false with what is
+    // wrong with it (checks of the file on disk).
+    static bool readFile(const std::string& path, std::map<std::string, std::string>& out, std::string& whyNot);
 
     // The standard data folder: $XDG_DATA_HOME/vellora, else ~/.local/share/vellora.
     static std::string defaultDataDir();
@@ -45,6 +63,9 @@ private:
     std::string path_;
     std::string setAside_;
     bool dirty_ = false;
+    bool saving_ = true;
+    bool saveFailing_ = false;
+    bool copiedAside_ = false;
 };
 
 } // namespace engine

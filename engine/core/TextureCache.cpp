@@ -36,10 +36,10 @@ Texture* TextureCache::addImage(const std::string& file) {
     Ref<Texture> tex;
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty()) {
-        logOnce("missing picture: " + file);
+        logOnce("missing picture: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
     } else {
         SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) logOnce("unreadable picture: " + file + " (" + IMG_GetError() + ")");
+        if (!s) logOnce("unreadable picture: " + path + " (" + IMG_GetError() + ")");
         tex = Texture::createWithSurface(s, file);
     }
     // The placeholder is cached under the name too, so the miss is reported and paid once.

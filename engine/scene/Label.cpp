@@ -35,13 +35,13 @@ TTF_Font* openFont(const std::string& file, int pixelSize) {
     }
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty()) {
-        logOnce("missing font: " + file);
+        logOnce("missing font: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
         return nullptr;
     }
     auto key = std::make_pair(path, pixelSize);
     if (auto it = fonts.find(key); it != fonts.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!f) logOnce("cannot open font: " + file + " (" + TTF_GetError() + ")");
+    if (!f) logOnce("cannot open font: " + path + " (" + TTF_GetError() + ")");
     fonts[key] = f; // a failure is remembered too, so it is tried once
     return f;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/Log.h"
 #include "engine/core/KeyValueStore.h"
 #include "game/frame/QxEncryption.h"
 
@@ -27,9 +28,16 @@ int leadingInt(const std::string& s) {
     return static_cast<int>(v);
 }
 
-// The missing path: the entry under the plain key goes (an old unenciphered build may have
-// left one) and the default is written in its place.
-void dropPlain(const std::string& key) { engine::KeyValueStore::getInstance()->deleteValueForKey(key); }
+// The missing path, before the default is written in the entry's place: the entry under the
+// plain key goes (an old unenciphered build may have left one), and an entry that is there
+// but cannot be deciphered (a hand edit, a damaged disk) may be all that is left of the
+// player's progress, so the file that holds it is copied aside first.
+void beforeDefault(const std::string& key) {
+    auto* store = engine::KeyValueStore::getInstance();
+    store->deleteValueForKey(key);
+    if (!store->getStringForKey(QxEncryption::encryptString(key)).empty())
+        store->keepCopyAside("the value of \"" + engine::excerpt(key) + "\" cannot be deciphered and is replaced by its default");
+}
 } // namespace
 
 std::shared_ptr<QxUserDefault> QxUserDefault::getInstance() {
@@ -66,7 +74,7 @@ bool QxUserDefault::getBoolForKey(const std::string& key, bool def, const Callba
         return text == "1";
     }
     if (cb) cb(false);
-    dropPlain(key);
+    beforeDefault(key);
     setBoolForKey(key, def);
     return def;
 }
@@ -79,7 +87,7 @@ int QxUserDefault::getIntegerForKey(const std::string& key, int def, const Callb
         return leadingInt(text);
     }
     if (cb) cb(false);
-    dropPlain(key);
+    beforeDefault(key);
     setIntegerForKey(key, def);
     return def;
 }
@@ -92,7 +100,7 @@ float QxUserDefault::getFloatForKey(const std::string& key, float def, const Cal
         return std::strtof(text.c_str(), nullptr);
     }
     if (cb) cb(false);
-    dropPlain(key);
+    beforeDefault(key);
     setFloatForKey(key, def);
     return def;
 }
@@ -104,7 +112,7 @@ std::string QxUserDefault::getStringForKey(const std::string& key, const std::st
         return text;
     }
     if (cb) cb(false);
-    dropPlain(key);
+    beforeDefault(key);
     setStringForKey(key, def);
     return def;
 }

@@ -34,7 +34,8 @@ bool PathParser::load() {
     auto text = full.empty() ? std::nullopt : files->readFile(full);
     if (!text) {
         // Name where it was looked for, so a miss under one resource folder does not hide another's.
-        engine::logOnce(std::string("shape file ") + kShapeFile + " not found under " + files->getResourceRoot());
+        engine::logOnce(std::string("shape file ") + kShapeFile + " not found (looked in " + files->whereLooked(kShapeFile) +
+                        ")");
         return false;
     }
     rapidjson::Document doc;
@@ -47,6 +48,7 @@ bool PathParser::load() {
         return false; // left empty: the next request tries again
     }
     document_.Swap(doc);
+    documentPath_ = full;
     loaded_ = true;
     ++loads_;
     return true;
@@ -56,7 +58,12 @@ engine::Ref<PathData> PathParser::read(const std::string& name, double sx, doubl
     auto data = PathData::create();
     if (!load()) return data;
     auto member = document_.FindMember(name.c_str());
-    if (member == document_.MemberEnd()) return data; // a missing shape is simply empty
+    if (member == document_.MemberEnd()) {
+        // Empty, as asked; but a level built on it cannot be won, and that must not go unseen.
+        engine::logOnce("shape file " + documentPath_ + " has no shape \"" + engine::excerpt(name) +
+                        "\"; the path that needs it stays empty");
+        return data;
+    }
     const auto& shape = member->value;
     if (!shape.IsObject() || !shape.HasMember("points") || !shape["points"].IsArray()) {
         engine::logOnce("shape \"" + name + "\" has no points list");

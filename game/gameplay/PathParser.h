@@ -32,6 +32,7 @@ private:
     engine::Ref<PathData> read(const std::string& name, double sx, double sy);
 
     rapidjson::Document document_;
+    std::string documentPath_; // where the shapes were read from
     bool loaded_ = false;
     int loads_ = 0;
 };
