@@ -73,6 +73,8 @@ std::string helpText(const std::string& program) {
            "                         600 past the script's last event)\n"
            "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
            "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
+           "  --monkey N             play N random events, checking after every frame that no progress\n"
+           "                         is lost (in fresh temporary folders unless --data-dir is given)\n"
            "\n"
            "Solver (headless, each level in a fresh data folder of its own):\n"
            "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
@@ -166,6 +168,16 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             o.frames = *n;
             sawFrames = true;
             o.framesGiven = true;
+        } else if (arg == "--monkey") {
+            if (!value(v))
+                return ParseResult::Error;
+            auto n = wholeNumber<unsigned long>(v);
+            if (!n || *n < 1 || *n > kMaxFrame) {
+                error = "--monkey: '" + engine::excerpt(v) + "' is not a number of events from 1 to " +
+                        std::to_string(kMaxFrame);
+                return ParseResult::Error;
+            }
+            o.monkey = *n;
         } else if (arg == "--seed") {
             if (!value(v))
                 return ParseResult::Error;
@@ -224,6 +236,18 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
 
     if (o.solve.requested && !solver::checkSolveOptions(o, error))
         return ParseResult::Error;
+    if (o.monkey > 0) {
+        const char* clash = sawFrames              ? "--frames"
+                            : !o.inputFile.empty() ? "--input"
+                            : !o.dumpFile.empty()  ? "--dump"
+                            : !o.screenshots.empty() ? "--screenshot"
+                            : o.solve.requested    ? "--solve"
+                                                   : nullptr;
+        if (!o.headless || clash) {
+            error = o.headless ? std::string("--monkey cannot be used with ") + clash : "--monkey needs --headless";
+            return ParseResult::Error;
+        }
+    }
     if (sawLevel && o.launch.menu) {
         error = "--level and --menu cannot be used together";
         return ParseResult::Error;

@@ -28,6 +28,7 @@ struct Options {
     std::vector<Screenshot> screenshots;
     std::string dataDir; // "" = the standard data folder
     std::string recordFile;
+    unsigned long monkey = 0; // --monkey N: N random events with the progress rules checked
     game::LaunchOptions launch;
     solver::SolveOptions solve;
 };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "desktop/HeadlessRun.h"
+#include "desktop/Monkey.h"
 #include "desktop/Options.h"
 #include "desktop/WindowRun.h"
 #include "desktop/solver/SolveRun.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     case desktop::ParseResult::Run: break;
     }
     engine::setLogVerbose(options.verbose);
+    if (options.monkey > 0)
+        return desktop::runMonkey(options, argv);
     if (options.solve.active())
         return solver::runSolve(options);
     return options.headless ? desktop::runHeadless(options) : desktop::runWindow(options);

@@ -171,6 +171,8 @@ bool KeyValueStore::hasKey(const std::string& key) const { return map_.count(key
 bool KeyValueStore::flush() {
     if (!dirty_ || !isOpen() || !saving_)
         return true;
+    if (beforeWrite_)
+        beforeWrite_();
 
     rapidjson::StringBuffer buf;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buf);

@@ -6,6 +6,7 @@
 // store starts empty. A temporary file left by a write that was cut short is removed.
 // Only a regular file of at most kMaxFileBytes is read: a pipe, a device or a folder at that
 // path is set aside too, so it can neither hang the game nor exhaust its memory.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,9 @@ public:
     // A save that keeps failing is logged once, and once more when it works again.
     bool flush();
     bool isSaveFailing() const { return saveFailing_; }
+    // Called as each write of the file begins (a harness that kills the game mid-save learns
+    // what the write holds); none by default.
+    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
     // Copies the file as it is on disk aside (as an unreadable one would be), once per open:
     // the game is about to replace a value in it that it could not make sense of. why goes
     // to the log.
@@ -66,6 +70,7 @@ private:
     bool saving_ = true;
     bool saveFailing_ = false;
     bool copiedAside_ = false;
+    std::function<void()> beforeWrite_;
 };
 
 } // namespace engine

@@ -108,6 +108,10 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         {{"--headless", "--screenshot", "shot.png"}, "FILE@FRAME"},
         {{"--headless", "--screenshot", "shot.png@x"}, "FILE@FRAME"},
         {{"--headless", "--frames", "10", "--screenshot", "shot.png@10"}, "past the last frame"},
+        {{"--headless", "--frames", "3000000000"}, "--frames"},
+        {{"--headless", "--monkey", "0"}, "--monkey"},
+        {{"--monkey", "10"}, "--monkey needs --headless"},
+        {{"--headless", "--monkey", "10", "--input", "in.txt"}, "cannot be used with --input"},
         {{"--headless", "--record", "play.txt"}, "needs a window"},
         {{"--headless", "--fullscreen"}, "needs a window"},
         {{"--headless=yes"}, "takes no value"},
@@ -156,6 +160,10 @@ TEST_F(CliTest, BadScriptLineStopsBeforeAnythingRuns) {
         {"0 key\n", 1, "key needs"},
         {"0 background 1\n", 1, "takes nothing"},
         {"4 down 1 2\n3 up 1 2\n", 2, "comes after frame 4"},
+        // A run that never ends, and one whose length wrapped round and dropped the event.
+        {"1000000000000 down 1 2\n", 1, "past the last frame"},
+        {"18446744073709551615 down 1 2\n", 1, "past the last frame"},
+        {"99999999999999999999999 down 1 2\n", 1, "past the last frame"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -172,10 +180,42 @@ TEST_F(CliTest, BadScriptLineStopsBeforeAnythingRuns) {
     }
 }
 
-TEST_F(CliTest, MissingScriptIsAnError) {
+TEST_F(CliTest, MissingScriptOrAFolderIsAnError) {
     RunResult r = runHeadless({"--input", (dir / "nope.txt").string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("nope.txt"), std::string::npos);
+    // A folder read as an empty script.
+    r = runHeadless({"--input", dir.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+}
+
+// A bad word is quoted, but never whole: a megabyte of it, or the bytes that move a
+// terminal's cursor, would bury the message.
+TEST_F(CliTest, BadWordsAreQuotedShortAndPrintable) {
+    const std::string junk = "\x1b[2J" + std::string(100000, 'x');
+    writeAll(dir / "input.txt", "0 down " + junk + " 2\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--frames", "5", "--input", (dir / "input.txt").string()}, {"--size", junk}, {"--" + junk}}) {
+        RunResult r = runHeadless(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 300);
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+        EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err.substr(0, 300);
+    }
+}
+
+// Without --frames a script's run lasts until 600 frames past its last event, and a
+// screenshot is checked against that, not against the 600 frames of a run without one.
+TEST_F(CliTest, ScreenshotsAreCheckedAgainstTheScriptsLength) {
+    writeAll(dir / "input.txt", "700 down 10 10\n701 up 10 10\n");
+    RunResult r = runHeadless({"--input", (dir / "input.txt").string(), "--screenshot",
+                               (dir / "late.png").string() + "@1000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "late.png"));
+    r = runHeadless({"--input", (dir / "input.txt").string(), "--screenshot", (dir / "past.png").string() + "@1301"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("past the last frame"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, GoodScriptRunsToTheEnd) {

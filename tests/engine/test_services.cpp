@@ -2,6 +2,8 @@
 // back, and that every call is noted for the dump.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -161,6 +163,25 @@ TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
         for (const auto& e : fs::directory_iterator(dir))
             aside += e.path().filename().string().rfind("games.json.corrupt-", 0) == 0;
         EXPECT_EQ(aside, 1);
+    }
+}
+
+// A pipe at the path hung the game, a link to a device filled its memory.
+TEST_F(ServicesTest, GamesFileThatIsNotARegularFileIsSetAside) {
+    fs::path file = dir / "games.json";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a link to /dev/zero");
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove(e.path());
+        if (pipe)
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", file);
+        auto games = services::makeLocalGamesService(file.string());
+        EXPECT_EQ(games->bestScore("L"), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        games->submitScore("L", 3);
+        EXPECT_EQ(services::makeLocalGamesService(file.string())->bestScore("L"), 3);
     }
 }
 

@@ -2,14 +2,18 @@
 // file in force, an unreadable file is set aside (never over an earlier one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/KeyValueStore.h"
 
 #include "tests/support/FileText.h"
@@ -213,6 +217,113 @@ TEST(StoreDataDir, FollowsXdgDataHome) {
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+// A pipe at the path hung the game for ever, a link to /dev/zero filled its memory: only a
+// regular file of a sane size is read; anything else is set aside and the game starts.
+TEST_F(StoreTest, OnlyARegularFileOfSaneSizeIsRead) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file()); }},
+        {"a folder", [&] { fs::create_directories(file() / "inside"); }},
+        {"a file past the size limit",
+         [&] {
+             writeAll(file(), "{");
+             fs::resize_file(file(), KeyValueStore::kMaxFileBytes + 1);
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        store->clearForTests();
+        for (const auto& e : fs::directory_iterator(dir))
+            fs::remove_all(e.path());
+        make();
+
+        ASSERT_TRUE(store->open(dir.string()));
+        EXPECT_TRUE(store->entries().empty());
+        EXPECT_EQ(setAsideFiles(dir).size(), 1u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file())));
+        store->setStringForKey("completed", "1");
+        reopen();
+        EXPECT_EQ(store->getStringForKey("completed"), "1");
+    }
+}
+
+// A failing save (a full disk, a read-only folder) printed a line every frame, each with
+// the temporary file's random name, and the once-only log kept every one of them.
+TEST_F(StoreTest, ASaveThatKeepsFailingIsReportedOnceAndAgainWhenItWorks) {
+    ASSERT_TRUE(store->open(dir.string()));
+    store->setStringForKey("completed", "1");
+    ASSERT_TRUE(store->flush());
+    fs::remove(file());
+    fs::create_directories(file() / "in the way"); // the rename over it fails
+
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    for (int frame = 2; frame < 50; ++frame) {
+        store->setStringForKey("completed", std::to_string(frame));
+        EXPECT_FALSE(store->flush());
+    }
+    std::string failing = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
+    EXPECT_NE(failing.find("cannot save"), std::string::npos) << failing;
+    EXPECT_EQ(failing.find(".tmp-"), std::string::npos) << failing;
+
+    fs::remove_all(file());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store->flush());
+    EXPECT_TRUE(store->flush());
+    std::string recovered = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(recovered.begin(), recovered.end(), '\n'), 1) << recovered;
+    EXPECT_NE(recovered.find("saved again"), std::string::npos) << recovered;
+    reopen();
+    EXPECT_EQ(store->getStringForKey("completed"), "49");
+}
+
+// What a second copy of the game does with the first one's folder: it reads, and touches
+// nothing (no write, no setting aside, no clean-up of the other's writes in progress).
+TEST_F(StoreTest, WithoutSavingTheFolderIsOnlyRead) {
+    writeAll(file(), R"({"completed": "2"})");
+    const std::string inProgress = engine::atomicTempPath(file().string()) + "-other1";
+    writeAll(inProgress, "{");
+    ASSERT_TRUE(store->open(dir.string(), false));
+    EXPECT_EQ(store->getStringForKey("completed"), "2");
+    store->setStringForKey("completed", "1");
+    EXPECT_TRUE(store->flush());
+    store->close();
+    EXPECT_EQ(readAll(file()), R"({"completed": "2"})");
+    EXPECT_TRUE(fs::exists(inProgress));
+
+    writeAll(file(), "not JSON");
+    ASSERT_TRUE(store->open(dir.string(), false));
+    EXPECT_TRUE(store->entries().empty());
+    EXPECT_TRUE(setAsideFiles(dir).empty());
+    EXPECT_EQ(readAll(file()), "not JSON");
+}
+
+TEST_F(StoreTest, KeepCopyAsideCopiesTheFileOncePerOpen) {
+    ASSERT_TRUE(store->open(dir.string()));
+    store->setStringForKey("completed", "damaged");
+    ASSERT_TRUE(store->flush());
+    const std::string before = readAll(file());
+    store->keepCopyAside("a value cannot be read");
+    store->keepCopyAside("another value cannot be read");
+    auto aside = setAsideFiles(dir);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readAll(aside[0]), before);
+    EXPECT_EQ(readAll(file()), before); // still in force
+}
+
+TEST(FolderLockTest, ASecondCopyFindsTheFolderTaken) {
+    char tmpl[] = "/tmp/vellora-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    engine::FolderLock first, second;
+    EXPECT_EQ(first.acquire(tmpl), engine::FolderLock::Result::Held);
+    EXPECT_EQ(second.acquire(tmpl), engine::FolderLock::Result::Taken);
+    first.release();
+    EXPECT_EQ(second.acquire(tmpl), engine::FolderLock::Result::Held);
+    second.release();
+    fs::remove_all(tmpl);
 }
 
 } // namespace

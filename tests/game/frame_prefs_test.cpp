@@ -1,5 +1,8 @@
 // The enciphered preferences store: the cipher's text form and the getters' fall-backs.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include "engine/base/Log.h"
+#include "tests/support/FileText.h"
 
 #include <filesystem>
 #include <string>
@@ -202,6 +205,32 @@ TEST_F(FramePrefsStore, UndecipherableEntryIsReplacedByTheDefault) {
     EXPECT_FALSE(found);
     EXPECT_EQ(storedText("completed"), "4");
     EXPECT_FALSE(store()->hasKey("completed"));
+}
+
+// A hand-edited "completed" read as 0 and the player's text was gone with the next save: the
+// file as it was is copied aside first, once, and the log says so.
+TEST_F(FramePrefsStore, UndecipherableEntryKeepsTheFileAsItWasAside) {
+    const std::string damaged = "{\n    \"" + QxEncryption::encryptString("completed") +
+                                "\": \"QQQQQQQQ\",\n    \"" + QxEncryption::encryptString("selected") +
+                                "\": \"ZZ\"\n}\n";
+    store()->close();
+    test_support::writeAll(dir_ / "settings.json", damaged);
+    store()->open(dir_.string());
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(prefs.getIntegerForKey("completed", 0), 0);
+    EXPECT_EQ(prefs.getIntegerForKey("selected", 0), 0);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(store()->flush());
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test_support::readAll(aside[0]), damaged);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("\"completed\" cannot be deciphered"), std::string::npos) << logged;
+    EXPECT_EQ(storedText("completed"), "0"); // the game goes on with the default
 }
 
 TEST_F(FramePrefsStore, PlainEntriesDecipherEveryKey) {

@@ -59,6 +59,14 @@ TEST_F(ShapeFileTest, BadEntriesGiveEmptyShapesOrAreSkipped) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(parser->pathData(name)->points.empty());
     }
+    // A shape a level needs but the file lacks leaves that level unwinnable: it is said.
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    parser->pathData("no such shape");
+    const std::string logged = testing::internal::GetCapturedStderr();
+    engine::setLogQuiet(true);
+    EXPECT_NE(logged.find("has no shape \"no such shape\""), std::string::npos) << logged;
+
     auto mixed = parser->pathData("mixed", {100, 100});
     ASSERT_EQ(mixed->points.size(), 2u);
     EXPECT_EQ(mixed->points[1], Vec2(7, 8));

@@ -1,0 +1,302 @@
+// What must never cost a player's progress: a second copy of the game on the same folder,
+// a signal in the middle of a run, a kill at any moment (in play, in the menus, in a save);
+// and what a run keeps or says while it goes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "tests/support/FileText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::readAll;
+using test_support::writeAll;
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1; // the read end of its stdout, when asked for
+};
+
+// Starts the program (or another binary) with stdout to a pipe or a file and stderr to a file.
+Spawned spawn(const std::vector<std::string>& args, const fs::path& errFile, bool pipeOut,
+              const std::vector<std::pair<std::string, std::string>>& env = {},
+              const std::string& binary = VELLORA_BIN) {
+    int fds[2] = {-1, -1};
+    if (pipeOut && ::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(e, 2);
+        if (pipeOut) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+        } else {
+            ::dup2(e, 1);
+        }
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (pipeOut) ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+// Its exit code (128 + the signal when one ended it); rss gets its peak memory in KB.
+int waitFor(pid_t pid, long* rssKb = nullptr) {
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (rssKb) *rssKb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run(const std::vector<std::string>& args, const fs::path& errFile,
+        const std::vector<std::pair<std::string, std::string>>& env = {}, long* rssKb = nullptr,
+        const std::string& binary = VELLORA_BIN) {
+    return waitFor(spawn(args, errFile, false, env, binary).pid, rssKb);
+}
+
+bool waitForFile(const fs::path& file, pid_t pid) {
+    for (int i = 0; i < 2000; ++i) {
+        if (fs::exists(file)) return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// "completed" as a headless run of one frame finds it on disk.
+int completedOnDisk(const fs::path& data, const fs::path& work) {
+    const fs::path dump = work / "check.json";
+    if (run({"--headless", "--frames", "1", "--data-dir", data.string(), "--dump", dump.string()}, work / "check.err") != 0)
+        return -1;
+    rapidjson::Document doc;
+    doc.Parse(readAll(dump).c_str());
+    return doc.IsObject() && doc["game"].HasMember("completed") ? doc["game"]["completed"].GetInt() : -1;
+}
+
+class RobustCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vellora-robust-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+// The last copy to save used to win: a long run saving completed=1 over another's 2.
+TEST_F(RobustCli, ASecondCopyOnTheFolderSaysSoAndNeverLowersProgress) {
+    const fs::path data = dir / "data";
+    Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string(), "--pref", "completed=2"},
+                          dir / "first.err", false);
+    ASSERT_TRUE(waitForFile(data / "settings.json", first.pid)) << readAll(dir / "first.err");
+
+    EXPECT_EQ(run({"--headless", "--frames", "30", "--data-dir", data.string(), "--pref", "completed=1"},
+                  dir / "second.err"),
+              0);
+    const std::string said = readAll(dir / "second.err");
+    EXPECT_NE(said.find("another copy of the game is running on " + data.string()), std::string::npos) << said;
+
+    ::kill(first.pid, SIGTERM);
+    waitFor(first.pid);
+    EXPECT_EQ(completedOnDisk(data, dir), 2);
+}
+
+// A run stopped before its frames were played must not look like one that played them.
+TEST_F(RobustCli, AHeadlessRunEndedBySigtermSavesAndFails) {
+    const fs::path data = dir / "data";
+    Spawned r = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string(), "--pref", "completed=5"},
+                      dir / "run.err", false);
+    ASSERT_TRUE(waitForFile(data / "settings.json", r.pid));
+    ::kill(r.pid, SIGTERM);
+    EXPECT_EQ(waitFor(r.pid), 1);
+    EXPECT_NE(readAll(dir / "run.err").find("stopped by a signal"), std::string::npos) << readAll(dir / "run.err");
+    EXPECT_EQ(completedOnDisk(data, dir), 5);
+}
+
+TEST_F(RobustCli, AMissingResourcesFolderIsReportedWithWhereItWasLookedFor) {
+    // A copy of the program in a folder with no Resources beside it.
+    const fs::path alone = dir / "bin" / "vellora";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(VELLORA_BIN, alone);
+    fs::permissions(alone, fs::perms::owner_all);
+    run({"--headless", "--frames", "2", "--data-dir", (dir / "data").string()}, dir / "run.err",
+        {{"VELLORA_RESOURCES", (dir / "nowhere").string()}}, nullptr, alone.string());
+    const std::string said = readAll(dir / "run.err");
+    for (const fs::path& place : {dir / "nowhere", alone.parent_path() / "Resources"})
+        EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
+}
+
+// The service calls were kept for the whole run, dump or not: a long play grew without end.
+TEST_F(RobustCli, ServiceCallsAreKeptOnlyForADump) {
+    // 40,000 trips to the background: each return to the game makes two calls to the host.
+    std::string script;
+    for (int i = 0; i < 40000; ++i)
+        script += std::to_string(2 * i) + " background\n" + std::to_string(2 * i + 1) + " foreground\n";
+    writeAll(dir / "trips.txt", script);
+    writeAll(dir / "one.txt", "0 background\n1 foreground\n");
+    long small = 0, large = 0;
+    ASSERT_EQ(run({"--headless", "--frames", "80001", "--input", (dir / "one.txt").string(), "--data-dir",
+                   (dir / "a").string()},
+                  dir / "a.err", {}, &small),
+              0);
+    ASSERT_EQ(run({"--headless", "--frames", "80001", "--input", (dir / "trips.txt").string(), "--data-dir",
+                   (dir / "b").string()},
+                  dir / "b.err", {}, &large),
+              0);
+    // The script itself costs a few MB; kept, the calls cost tens.
+    EXPECT_LT(large - small, 12 * 1024) << "peak KB: " << small << " and " << large;
+}
+
+// Reads whole lines from the game's stdout until the deadline; false at its end or the deadline.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    bool next(std::string& line, std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            if (auto nl = buf_.find('\n'); nl != std::string::npos) {
+                line = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char chunk[4096];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n <= 0) return false;
+            buf_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buf_;
+};
+
+int valueAfter(const std::string& line, const std::string& marker) {
+    const auto at = line.find(marker);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + marker.size());
+}
+
+// The folder is free again once the killed copy is gone for good.
+bool waitUntilFree(const fs::path& data) {
+    fs::create_directories(data);
+    for (int i = 0; i < 500; ++i) {
+        const int fd = ::open((data / "vellora.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        if (free) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// SIGKILL at random moments of play, of the menus and of saves: every next start finds a
+// readable store, and in it the last "completed" written before the kill (or the one whose
+// write the kill cut short, never anything else). VELLORA_KILLS sets how many (100).
+TEST_F(RobustCli, EveryStartAfterAKillFindsTheLastProgressWritten) {
+    const char* given = std::getenv("VELLORA_KILLS");
+    const int kills = given && std::atoi(given) > 0 ? std::atoi(given) : 100;
+    const fs::path data = dir / "data";
+    std::mt19937 dice(15);
+    auto roll = [&](int n) { return static_cast<int>(dice() % static_cast<unsigned>(n)); };
+    std::set<int> acceptable = {0};
+    int duringSaves = 0, inMenus = 0;
+    std::string previous; // what the last start said, for a failure's message
+    for (int k = 0; k <= kills; ++k) {
+        SCOPED_TRACE("start " + std::to_string(k));
+        ASSERT_TRUE(waitUntilFree(data));
+        std::vector<std::string> args = {"--headless", "--monkey", "1000000", "--seed", std::to_string(k + 1),
+                                         "--data-dir", data.string()};
+        const bool menu = roll(3) == 0;
+        if (menu) args.push_back("--menu");
+        if (roll(2) == 0) args.insert(args.end(), {"--pref", "completed=" + std::to_string(roll(68))});
+        Spawned game = spawn(args, dir / "game.err", true);
+        ASSERT_GT(game.pid, 0);
+        LineReader lines(game.out);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string line;
+
+        // How this one is killed: after a while, at a save that has just begun, or just after one.
+        const int how = roll(3);
+        const int delayMs = roll(600);
+        const int atSave = 1 + roll(3);
+        ASSERT_TRUE(lines.next(line, deadline)) << readAll(dir / "game.err");
+        const int found = valueAfter(line, ": completed=");
+        EXPECT_TRUE(acceptable.count(found)) << line << "\nthe start before said:\n" << previous;
+        previous = line + "\n";
+        if (k == kills) {
+            ::kill(game.pid, SIGKILL);
+            waitFor(game.pid);
+            ::close(game.out);
+            break;
+        }
+        int saved = found, saves = 0;
+        std::set<int> pending;
+        const auto now = std::chrono::steady_clock::now();
+        // A save to wait for may never come (nothing changes): then a while is long enough.
+        const auto until = now + (how == 0 ? std::chrono::milliseconds(delayMs) : std::chrono::milliseconds(3000));
+        bool inSave = false;
+        for (;;) {
+            if (!lines.next(line, until)) break;
+            previous += line + "\n";
+            ASSERT_EQ(line.find("broken"), std::string::npos) << line;
+            if (int v = valueAfter(line, "saving completed="); v >= 0) {
+                pending.insert(v);
+                if (how == 1 && ++saves == atSave) {
+                    inSave = true;
+                    break;
+                }
+            } else if (int s = valueAfter(line, "saved completed="); s >= 0) {
+                saved = s;
+                pending.clear();
+                if (how == 2) break;
+            }
+        }
+        ::kill(game.pid, SIGKILL);
+        // What reached the pipe before the kill still counts.
+        previous += "(killed)\n";
+        while (lines.next(line, std::chrono::steady_clock::now() + std::chrono::milliseconds(200))) {
+            previous += line + "\n";
+            if (int v = valueAfter(line, "saving completed="); v >= 0) pending.insert(v);
+            if (int s = valueAfter(line, "saved completed="); s >= 0) saved = s, pending.clear();
+        }
+        waitFor(game.pid);
+        ::close(game.out);
+        duringSaves += inSave;
+        inMenus += menu;
+        acceptable = pending;
+        acceptable.insert(saved);
+    }
+    std::printf("kill test: %d kills (%d as a save began, %d started in the menu), every start found the "
+                "progress last written\n",
+                kills, duringSaves, inMenus);
+}
+
+} // namespace
