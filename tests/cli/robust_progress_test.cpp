@@ -160,13 +160,17 @@ TEST_F(RobustCli, ServiceCallsAreKeptOnlyForADump) {
     writeAll(dir / "trips.txt", script);
     writeAll(dir / "one.txt", "0 background\n1 foreground\n");
     long small = 0, large = 0;
+    // Under the address sanitizer freed memory is held back, which would count here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
     ASSERT_EQ(run({"--headless", "--frames", "80001", "--input", (dir / "one.txt").string(), "--data-dir",
                    (dir / "a").string()},
-                  dir / "a.err", {}, &small),
+                  dir / "a.err", env, &small),
               0);
     ASSERT_EQ(run({"--headless", "--frames", "80001", "--input", (dir / "trips.txt").string(), "--data-dir",
                    (dir / "b").string()},
-                  dir / "b.err", {}, &large),
+                  dir / "b.err", env, &large),
               0);
     // The script itself costs a few MB; kept, the calls cost tens.
     EXPECT_LT(large - small, 12 * 1024) << "peak KB: " << small << " and " << large;
