@@ -48,6 +48,8 @@ namespace spiral {
 constexpr float kScale = 1.0f;
 constexpr Vec2 kAt{0.5f, 0.5f};
 constexpr float kTurnSeconds = 16.0f;
+// The drops spin the other way from the spiral, so they sweep round more slowly.
+constexpr bool kSpinAgainstTheTurn = true;
 constexpr Rider kRiders[] = {
     {0, 0, 1.0f, 0.5f, true},
     {20, 90, 1.05f, 0.5f, false},
@@ -64,6 +66,7 @@ void recipe33(Level0& level) {
     for (const Rider& r : spiral::kRiders) {
         Walk w = walkOf(r);
         w.autoRotate = true;
+        w.rotationReverse = spiral::kSpinAgainstTheTurn;
         recipe::walker(level, track, w);
     }
     for (Vec2 at : spiral::kAims) recipe::aimAt(level, spiral::kAimSize * s.h, on(s, at));
@@ -87,7 +90,7 @@ constexpr StarRider kRiders[] = {
     {2, {12, 37, 1.5f, 1.0f, true}},
 };
 constexpr float kAimSize = 0.135f; // of H
-constexpr Vec2 kAims[] = {{0.12f, 0.3f}, {0.12f, 0.7f}, {0.88f, 0.7f}, {0.88f, 0.3f}};
+constexpr Vec2 kAims[] = {{0.2f, 0.22f}, {0.2f, 0.78f}, {0.8f, 0.78f}, {0.8f, 0.22f}};
 } // namespace stars
 
 void recipe7(Level0& level) {
@@ -209,9 +212,9 @@ constexpr float kScale = 1.5f;
 constexpr Vec2 kAt{0.5f, 0.6f};
 constexpr engine::Color3B kStarColour{250, 236, 178};
 constexpr Rider kRiders[] = {
-    {0, 0, 1.0f, 1.0f, true},
-    {2, 30, 1.0f, 1.1f, false},
-    {4, 60, 1.0f, 1.2f, false},
+    {0, 0, 0.8f, 1.0f, true},
+    {2, 120, 0.8f, 1.1f, false},
+    {4, 240, 0.8f, 1.2f, false},
 };
 constexpr float kAimSize = 0.125f; // of H
 constexpr Vec2 kAims[] = {{0.1f, 0.5f}, {0.2f, 0.35f}, {0.3f, 0.2f}};
@@ -235,7 +238,8 @@ void recipe25(Level0& level) {
 // ---- id 23 ----
 // Two at a time: five drops on an arrowhead, all facing the targets, which stand in the same
 // arrowhead a little further on; each tap launches two and arms the next two.
-void recipe23(Level0& level) {
+// Joins the table with its replay, which the windowed solver finds.
+[[maybe_unused]] void recipe23(Level0& level) {
     const float w = level.getContentSize().width, h = level.getContentSize().height;
     level.setSwitchActivePlayers(2);
 
@@ -302,10 +306,10 @@ namespace seed {
 constexpr float kScale = 1.0f;
 constexpr Vec2 kAt{0.1f, 0.5f}; // its left edge, half way up
 constexpr Rider kRiders[] = {
-    {0, 0, 1.0f, 1.0f, false},
-    {20, 30, 1.0f, 1.0f, true},
-    {40, 60, 1.0f, 1.0f, false},
-    {60, 90, 1.0f, 1.0f, false},
+    {0, 0, 0.8f, 1.0f, false},
+    {20, 30, 0.8f, 1.0f, true},
+    {40, 60, 0.8f, 1.0f, false},
+    {60, 90, 0.8f, 1.0f, false},
 };
 constexpr float kAimSize = 0.135f; // of H
 struct Slider {
@@ -350,9 +354,9 @@ namespace pacman {
 constexpr float kScale = 1.25f;
 constexpr Vec2 kAt{0.25f, 0.5f};
 constexpr Rider kRiders[] = {
-    {0, 0, 1.0f, 1.0f, false},
-    {2, 30, 1.0f, 1.1f, true},
-    {4, 60, 1.0f, 1.2f, false},
+    {0, 0, 0.85f, 1.0f, false},
+    {2, 30, 0.85f, 1.1f, true},
+    {4, 60, 0.85f, 1.2f, false},
 };
 constexpr float kAimSize = 0.175f; // of H, times the factor of each target
 constexpr std::pair<float, float> kAims[] = {{0.5f, 0.8f}, {0.675f, 0.9f}, {0.85f, 1.0f}}; // x of W, factor
@@ -373,8 +377,7 @@ void recipe24(Level0& level) {
 }
 
 const RecipeEntry kSeasonTwoMiddleRecipes[] = {
-    {33, recipe33}, {7, recipe7},   {45, recipe45}, {25, recipe25},
-    {23, recipe23}, {52, recipe52}, {13, recipe13}, {24, recipe24},
+    {33, recipe33}, {7, recipe7}, {45, recipe45}, {25, recipe25}, {52, recipe52}, {13, recipe13}, {24, recipe24},
 };
 
 } // namespace
