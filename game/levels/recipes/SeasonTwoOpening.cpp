@@ -161,8 +161,8 @@ struct Matrix {
     std::array<int, 4> dots{20, 40, 60, 80};
     std::array<float, 4> rotation{30, 60, 90, 120};
     float speed = 1.0f;
-    float rotationScale = 1.0f;
-    float aimRadius = 0.135f; // × H
+    float rotationScale = 0.75f; // a slower spin keeps every tap's window at six frames or more
+    float aimRadius = 0.135f;    // × H
     std::array<Vec2, 4> aims{Vec2{0.15f, 0.3f}, Vec2{0.15f, 0.7f}, Vec2{0.85f, 0.7f}, Vec2{0.85f, 0.3f}};
 };
 constexpr Matrix kMatrix;
