@@ -238,8 +238,7 @@ void recipe25(Level0& level) {
 // ---- id 23 ----
 // Two at a time: five drops on an arrowhead, all facing the targets, which stand in the same
 // arrowhead a little further on; each tap launches two and arms the next two.
-// Joins the table with its replay, which the windowed solver finds.
-[[maybe_unused]] void recipe23(Level0& level) {
+void recipe23(Level0& level) {
     const float w = level.getContentSize().width, h = level.getContentSize().height;
     level.setSwitchActivePlayers(2);
 
@@ -306,10 +305,10 @@ namespace seed {
 constexpr float kScale = 1.0f;
 constexpr Vec2 kAt{0.1f, 0.5f}; // its left edge, half way up
 constexpr Rider kRiders[] = {
-    {0, 0, 0.8f, 1.0f, false},
-    {20, 30, 0.8f, 1.0f, true},
-    {40, 60, 0.8f, 1.0f, false},
-    {60, 90, 0.8f, 1.0f, false},
+    {0, 0, 0.75f, 1.0f, false},
+    {20, 30, 0.75f, 1.0f, true},
+    {40, 60, 0.75f, 1.0f, false},
+    {60, 90, 0.75f, 1.0f, false},
 };
 constexpr float kAimSize = 0.135f; // of H
 struct Slider {
@@ -377,7 +376,8 @@ void recipe24(Level0& level) {
 }
 
 const RecipeEntry kSeasonTwoMiddleRecipes[] = {
-    {33, recipe33}, {7, recipe7}, {45, recipe45}, {25, recipe25}, {52, recipe52}, {13, recipe13}, {24, recipe24},
+    {33, recipe33}, {7, recipe7},   {45, recipe45}, {25, recipe25},
+    {23, recipe23}, {52, recipe52}, {13, recipe13}, {24, recipe24},
 };
 
 } // namespace
