@@ -380,11 +380,116 @@ void recipe12(Level0& level) {
     }
 }
 
+// ---- id 37 ----
+// Moving aims: four targets chase each other round a square in the middle; two drops ride
+// each of two upright lines at the sides.
+void recipe37(Level0& level) {
+    const float w = level.getContentSize().width, h = level.getContentSize().height;
+    const Vec2 corners[] = {{0.4f * w, 0.35f * h}, {0.4f * w, 0.65f * h}, {0.6f * w, 0.65f * h}, {0.6f * w, 0.35f * h}};
+
+    for (int k = 0; k < 4; ++k) {
+        auto aim = Aim::createWithRadius(0.13f * h);
+        aim->setPosition(corners[k]);
+        level.addChild(aim);
+        level.addAim(aim);
+        std::vector<engine::Ref<engine::FiniteTimeAction>> tour;
+        for (int step = 1; step <= 4; ++step)
+            tour.emplace_back(engine::EaseInOut::create(engine::MoveTo::create(1.5f, corners[(k + step) % 4]), 1.5f));
+        aim->runAction(engine::RepeatForever::create(engine::Sequence::create(tour)));
+    }
+
+    const Vec2 sides[] = {{0.1f * w, 0.5f * h}, {0.9f * w, 0.5f * h}};
+    const float facing[] = {90, -90};
+    for (int side = 0; side < 2; ++side) {
+        auto line = Path::createPath(PathParser::getInstance()->pathData("line_vert"), 1.0f, false);
+        line->setPosition(sides[side]);
+        level.addChild(line);
+        level.addPath(line);
+        for (int k = 0; k < 2; ++k) {
+            auto player = Player::createWithSize(level.getPlayerSize());
+            line->addChild(player);
+            player->setPath(line);
+            player->setRotation(facing[side]);
+            player->setSpeedScale(1.25f);
+            player->setAutoRotate(false);
+            player->setPathCycleRound(false);
+            player->setTailPath(line);
+            if (k == 1) player->setPositionAtPathPoint(0);
+            player->setActive(side == 0 && k == 0);
+            level.addPlayer(player);
+        }
+    }
+}
+
+// ---- id 28 ----
+// Morph on hit: a drop on each of two circles, a third waiting on a face; the face smiles
+// when what is left to strike is the target its own drop can reach, and frowns otherwise.
+void recipe28(Level0& level) {
+    const float w = level.getContentSize().width, h = level.getContentSize().height;
+
+    const Vec2 circles[] = {{0.5f * w - 0.125f * w, 0.65f * h}, {0.5f * w + 0.125f * w, 0.65f * h}};
+    for (int k = 0; k < 2; ++k) {
+        auto circle = Path::createCircle(0.21f * h);
+        circle->setPosition(circles[k]);
+        level.addChild(circle);
+        level.addPath(circle);
+
+        auto player = Player::createWithSize(level.getPlayerSize());
+        level.addChild(player);
+        player->setPath(circle);
+        player->setAutoRotate(true);
+        player->setRotationReverse(k == 0);
+        player->setActive(k == 0);
+        level.addPlayer(player);
+    }
+
+    const Vec2 aims[] = {{0.1f * w, 0.25f * h}, {0.5f * w, 0.9f * h}, {0.9f * w, 0.25f * h}};
+    const float radii[] = {0.175f * 0.9f, 0.175f * 0.75f, 0.175f * 0.9f};
+    const int tags[] = {0, 1, 0};
+    for (int k = 0; k < 3; ++k) {
+        auto aim = Aim::createWithRadius(radii[k] * h);
+        aim->setPosition(aims[k]);
+        aim->setTag(tags[k]);
+        level.addChild(aim);
+        level.addAim(aim);
+    }
+
+    auto* parser = PathParser::getInstance().get();
+    const Path::PathDataList faces = {parser->pathData("smile_neutral"), parser->pathData("smile_yes"),
+                                      parser->pathData("smile_no")};
+    auto smile = Path::createPath(faces[0], 1.25f, false);
+    smile->setPosition({0.5f * w, 0.25f * h});
+    smile->setTransformSpeed(1.0f);
+    smile->setRotation(0);
+    level.addChild(smile);
+    level.addPath(smile);
+
+    auto waiting = Player::createWithSize(level.getPlayerSize());
+    smile->addChild(waiting);
+    waiting->setPath(smile);
+    waiting->setRotation(0);
+    waiting->setAutoRotate(false);
+    waiting->setPathCycleRound(false);
+    waiting->setActive(false);
+    level.addPlayer(waiting);
+
+    // Plain pointers: the level owns the face and its drop for its whole life.
+    Level0* self = &level;
+    Path* face = smile.get();
+    Player* own = waiting.get();
+    level.hitTargetCallback = [self, face, own, faces](Aim*, Player*) {
+        const auto players = self->getPlayers();
+        const auto left = self->getAims();
+        if (players.size() != 1 || players.front().get() != own || left.size() != 1) return;
+        face->setTransformToPath(left.front()->getTag() == 1 ? faces[1] : faces[2]);
+    };
+}
+
 } // namespace
 
 const RecipeEntry kSeasonOneRecipes[] = {
     {4, recipe4},   {6, recipe6},   {21, recipe21}, {20, recipe20}, {11, recipe11}, {27, recipe27},
-    {16, recipe16}, {18, recipe18}, {22, recipe22}, {12, recipe12},
+    {16, recipe16}, {18, recipe18}, {22, recipe22}, {12, recipe12}, {37, recipe37}, {28, recipe28},
 };
 const RecipeGroup kSeasonOne{kSeasonOneRecipes};
 
