@@ -102,8 +102,8 @@ struct CrossLevel {
 constexpr CrossLevel kCross{
     .scale = 1.0f,
     .cross = {0.5f, 0.5f},
-    .players = {{.dot = 0, .rotation = 0, .active = true, .cycleRound = true},
-                {.dot = 9, .rotation = 30, .cycleRound = true}},
+    .players = {{.dot = 0, .rotation = 0, .rotationScale = 0.65f, .active = true, .cycleRound = true},
+                {.dot = 9, .rotation = 30, .rotationScale = 0.65f, .cycleRound = true}},
     .aimRadius = 0.15f,
     .aims = {{0.15f, 0.5f}, {0.85f, 0.5f}},
 };
@@ -161,9 +161,9 @@ struct DiamondsLevel {
 constexpr DiamondsLevel kDiamonds{
     .scales = {1.2f, 1.4f, 1.6f},
     .centre = {0.5f, 0.5f},
-    .players = {{.dot = 8, .rotation = 30, .active = true, .cycleRound = true},
-                {.dot = 16, .rotation = 60, .cycleRound = true},
-                {.dot = 24, .rotation = 90, .cycleRound = true}},
+    .players = {{.dot = 8, .rotation = 30, .rotationScale = 0.85f, .active = true, .cycleRound = true},
+                {.dot = 16, .rotation = 60, .rotationScale = 0.85f, .cycleRound = true},
+                {.dot = 24, .rotation = 90, .rotationScale = 0.85f, .cycleRound = true}},
     .aimRadii = {0.15f, 0.15f, 0.12f},
     .aims = {{0.1f, 0.5f}, {0.9f, 0.5f}, {0.5f, 0.5f}},
 };
@@ -189,9 +189,9 @@ struct PulseLevel {
 constexpr PulseLevel kPulse{
     .scale = 1.0f,
     .pulse = {0.5f, 0.5f},
-    .players = {{.dot = 0, .rotation = 90, .speed = 1.5f, .active = true, .cycleRound = false},
-                {.dot = 15, .rotation = 180, .speed = 1.5f, .cycleRound = false},
-                {.dot = 30, .rotation = 270, .speed = 1.5f, .cycleRound = false}},
+    .players = {{.dot = 0, .rotation = 90, .speed = 1.5f, .rotationScale = 0.75f, .active = true, .cycleRound = false},
+                {.dot = 15, .rotation = 180, .speed = 1.5f, .rotationScale = 0.75f, .cycleRound = false},
+                {.dot = 30, .rotation = 270, .speed = 1.5f, .rotationScale = 0.75f, .cycleRound = false}},
     .aimRadius = 0.11f,
     .aims = {{0.5f, 0.1f}, {0.1f, 0.48f}, {0.9f, 0.48f}},
 };
@@ -204,12 +204,12 @@ void recipe16(Level0& level) {
 }
 
 // ---- id 18 ----
-// Six copies of a woman's silhouette, each smaller and further right than the last; drops
-// walk the first, third and fifth.
+// Six copies of a woman's silhouette standing in a row on one floor, each smaller and further
+// right than the last; drops walk the first, third and fifth.
 struct SilhouettesLevel {
     float firstScale, scaleStep;
-    Vec2 first;
-    float xStep;
+    float firstX, xStep;
+    float floor; // where their feet stand
     int copies;
     int withPlayer[3];
     Walk players[3];
@@ -219,13 +219,15 @@ struct SilhouettesLevel {
 constexpr SilhouettesLevel kSilhouettes{
     .firstScale = 1.1f,
     .scaleStep = -0.1f,
-    .first = {0.375f, 0.5f},
+    .firstX = 0.375f,
     .xStep = 0.05f,
+    .floor = 0.02f,
     .copies = 6,
     .withPlayer = {0, 2, 4},
-    .players = {{.dot = 32, .cycleRound = false, .stepUp = true},
-                {.dot = 32, .active = true, .cycleRound = false, .stepUp = true},
-                {.dot = 32, .cycleRound = false, .stepUp = true}},
+    .players = {{.dot = 32, .rotation = 0, .rotationScale = 0.8f, .cycleRound = false, .stepUp = true},
+                {.dot = 32, .rotation = 120, .rotationScale = 0.8f, .active = true, .cycleRound = false,
+                 .stepUp = true},
+                {.dot = 32, .rotation = 240, .rotationScale = 0.8f, .cycleRound = false, .stepUp = true}},
     .aimRadius = 0.15f,
     .aims = {{0.1f, 0.35f}, {0.1f, 0.66f}, {0.9f, 0.5f}},
 };
@@ -235,8 +237,9 @@ void recipe18(Level0& level) {
     const auto& k = kSilhouettes;
     int next = 0;
     for (int copy = 0; copy < k.copies; ++copy) {
-        const Vec2 where = at(s, {k.first.x + copy * k.xStep, k.first.y});
-        Path* woman = recipe::shapeAt(level, "women_siluet", k.firstScale + copy * k.scaleStep, where);
+        Path* woman = recipe::shapeAt(level, "women_siluet", k.firstScale + copy * k.scaleStep,
+                                      s.at(k.firstX + copy * k.xStep, k.floor));
+        if (woman) woman->setPositionY(woman->getPositionY() + 0.5f * woman->getContentSize().height);
         if (next < 3 && k.withPlayer[next] == copy) recipe::walker(level, woman, k.players[next++]);
     }
     aimsAt(level, s, k.aimRadius, k.aims);
