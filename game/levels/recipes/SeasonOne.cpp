@@ -283,22 +283,16 @@ void recipe22(Level0& level) {
 // Rotating tracks: two big circles turning opposite ways; a small circle rides inside the
 // right edge of the first, carrying three drops that face out of it.
 void recipe27(Level0& level) {
-    const float w = level.getContentSize().width, h = level.getContentSize().height;
+    const Screen s(level);
 
-    auto first = Path::createCircle(0.55f * h);
-    first->setPosition({0.5f * w, 0.5f * h});
+    Path* first = recipe::circleAt(level, 0.55f * s.h, s.at(0.5f, 0.5f));
     first->setPointsVisible(false);
-    level.addChild(first);
-    level.addPath(first);
     first->runAction(engine::RepeatForever::create(engine::RotateBy::create(7.5f, 360)));
-
-    auto second = Path::createCircle(0.55f * h);
-    second->setPosition({0.5f * w, 0.5f * h});
-    level.addChild(second);
-    level.addPath(second);
+    Path* second = recipe::circleAt(level, 0.55f * s.h, s.at(0.5f, 0.5f));
     second->runAction(engine::RepeatForever::create(engine::RotateBy::create(15.0f, -360)));
 
-    auto small = Path::createCircle(0.35f * h);
+    // The small circle's place depends on its own size, which a 4:3 screen reduces.
+    auto small = Path::createCircle(0.35f * s.h);
     const engine::Size big = first->getContentSize();
     small->setPosition({big.width - 0.55f * small->getContentSize().width, 0.5f * big.height});
     first->addChild(small);
@@ -308,34 +302,26 @@ void recipe27(Level0& level) {
     const float angles[] = {270, 230, 310};
     for (int k = 0; k < 3; ++k) {
         const float a = angles[k] * std::numbers::pi_v<float> / 180;
-        auto player = Player::createWithSize(level.getPlayerSize());
-        small->addChild(player);
+        Player* player = recipe::walker(level, nullptr,
+                                        {.rotation = angles[k], .active = k == 2, .autoRotate = false}, small);
         player->setPosition({sw / 2 + std::sin(a) * sw / 2, sh / 2 + std::cos(a) * sw / 2});
-        player->setRotation(angles[k]);
-        player->setAutoRotate(false);
-        player->setActive(k == 2);
-        level.addPlayer(player);
     }
 
-    const float radii[] = {0.175f * 0.9f, 0.175f * 0.9f, 0.175f * 0.8f};
-    const Vec2 aims[] = {{0.875f * w, 0.7f * h}, {0.875f * w, 0.3f * h}, {0.125f * w, 0.5f * h}};
-    for (int k = 0; k < 3; ++k) {
-        auto aim = Aim::createWithRadius(radii[k] * h);
-        aim->setPosition(aims[k]);
-        level.addChild(aim);
-        level.addAim(aim);
-    }
+    recipe::aimAt(level, 0.175f * 0.9f * s.h, s.at(0.875f, 0.7f));
+    recipe::aimAt(level, 0.175f * 0.9f * s.h, s.at(0.875f, 0.3f));
+    recipe::aimAt(level, 0.175f * 0.8f * s.h, s.at(0.125f, 0.5f));
 }
 
 // ---- id 12 ----
 // Swinging pendulums: three lines hang from above the screen, each with a circle at its end
 // and a drop walking the circle; the lines sway, each at its own pace.
 void recipe12(Level0& level) {
-    const float w = level.getContentSize().width, h = level.getContentSize().height;
+    const Screen s(level);
     const float sizes[] = {0.35f, 0.3f, 0.325f};
+    const float lengths[] = {1.5f, 1.5f, 1.5f * 1.55f}; // of the circle's diameter
     const float xs[] = {0.4f, 0.5f, 0.65f};
-    const float rest[] = {97, 104, 111};     // the hanging angle, and where each swing returns
-    const float swing[] = {83, 76, 69};      // the far end of each swing
+    const float rest[] = {97, 104, 111};      // the hanging angle, and where each swing returns
+    const float swing[] = {83, 76, 69};       // the far end of each swing
     const float out[] = {2.0f, 2.33f, 2.66f}; // seconds out to the far end
     const float back[] = {2.33f, 3.33f, 4.33f};
     const float rotations[] = {0, 30, 60};
@@ -343,13 +329,9 @@ void recipe12(Level0& level) {
     const int dots[] = {0, 8, 16};
 
     for (int k = 0; k < 3; ++k) {
-        const float r = std::floor(sizes[k] * 0.7f * h);
-        auto line = Path::createLine(r * 1.5f * (k == 2 ? 1.55f : 1.0f), 0);
+        const float r = std::floor(sizes[k] * 0.7f * s.h);
+        Path* line = recipe::lineAt(level, r * lengths[k], s.at(xs[k], 1.1f), rest[k]);
         line->setAnchorPoint({0, 1});
-        line->setPosition({xs[k] * w, 1.1f * h});
-        line->setRotation(rest[k]);
-        level.addChild(line);
-        level.addPath(line);
 
         auto circle = Path::createCircle(r);
         circle->setPosition({line->getContentSize().width + circle->getContentSize().width * 0.5f +
@@ -358,69 +340,55 @@ void recipe12(Level0& level) {
         line->addChild(circle);
         level.addPath(circle);
 
-        auto player = Player::createWithSize(level.getPlayerSize());
-        level.addChild(player);
-        player->setPath(circle);
-        player->setRotation(rotations[k]);
-        player->setRotationReverse(k == 1);
-        player->setRotationScale(rotationScales[k]);
-        player->setPathCycleRound(true);
-        player->setPositionAtPathPoint(dots[k]);
-        player->setActive(k == 2);
-        player->setTailLightTimeScale(3.0f);
-        player->setTailOnlyForMyPath(true);
-        level.addPlayer(player);
+        // A circle is walked by its path step: the dot number leaves it at the top.
+        recipe::walker(level, circle,
+                       {.dot = dots[k],
+                        .rotation = rotations[k],
+                        .rotationScale = rotationScales[k],
+                        .active = k == 2,
+                        .cycleRound = true,
+                        .rotationReverse = k == 1,
+                        .tailLightTimeScale = 3.0f,
+                        .tailOnlyForMyPath = true},
+                       &level);
 
         line->runAction(engine::RepeatForever::create(
             engine::Sequence::create(easedRotateTo(out[k], swing[k], 2), easedRotateTo(back[k], rest[k], 2))));
     }
 
-    for (const Vec2& p : {Vec2(0.1f * w, 0.2f * h), Vec2(0.5f * w, 0.1f * h), Vec2(0.9f * w, 0.2f * h)}) {
-        auto aim = Aim::createWithRadius(0.15f * h);
-        aim->setPosition(p);
-        level.addChild(aim);
-        level.addAim(aim);
-    }
+    recipe::aimRow(level, 0.15f * s.h, {s.at(0.1f, 0.2f), s.at(0.5f, 0.1f), s.at(0.9f, 0.2f)});
 }
 
 // ---- id 37 ----
 // Moving aims: four targets chase each other round a square in the middle; two drops ride
 // each of two upright lines at the sides.
 void recipe37(Level0& level) {
-    const float w = level.getContentSize().width, h = level.getContentSize().height;
-    const Vec2 corners[] = {{0.4f * w, 0.35f * h}, {0.4f * w, 0.65f * h}, {0.6f * w, 0.65f * h}, {0.6f * w, 0.35f * h}};
+    const Screen s(level);
+    const Vec2 corners[] = {s.at(0.4f, 0.35f), s.at(0.4f, 0.65f), s.at(0.6f, 0.65f), s.at(0.6f, 0.35f)};
 
     for (int k = 0; k < 4; ++k) {
-        auto aim = Aim::createWithRadius(0.13f * h);
-        aim->setPosition(corners[k]);
-        level.addChild(aim);
-        level.addAim(aim);
+        Aim* aim = recipe::aimAt(level, 0.13f * s.h, corners[k]);
         std::vector<engine::Ref<engine::FiniteTimeAction>> tour;
         for (int step = 1; step <= 4; ++step)
             tour.emplace_back(engine::EaseInOut::create(engine::MoveTo::create(1.5f, corners[(k + step) % 4]), 1.5f));
         aim->runAction(engine::RepeatForever::create(engine::Sequence::create(tour)));
     }
 
-    const Vec2 sides[] = {{0.1f * w, 0.5f * h}, {0.9f * w, 0.5f * h}};
+    const Vec2 sides[] = {s.at(0.1f, 0.5f), s.at(0.9f, 0.5f)};
     const float facing[] = {90, -90};
     for (int side = 0; side < 2; ++side) {
-        auto line = Path::createPath(PathParser::getInstance()->pathData("line_vert"), 1.0f, false);
-        line->setPosition(sides[side]);
-        level.addChild(line);
-        level.addPath(line);
-        for (int k = 0; k < 2; ++k) {
-            auto player = Player::createWithSize(level.getPlayerSize());
-            line->addChild(player);
-            player->setPath(line);
-            player->setRotation(facing[side]);
-            player->setSpeedScale(1.25f);
-            player->setAutoRotate(false);
-            player->setPathCycleRound(false);
-            player->setTailPath(line);
-            if (k == 1) player->setPositionAtPathPoint(0);
-            player->setActive(side == 0 && k == 0);
-            level.addPlayer(player);
-        }
+        Path* line = recipe::shapeAt(level, "line_vert", 1.0f, sides[side]);
+        // The first drop stays where the line's origin is, at its foot; the second starts on
+        // dot 0, at its head.
+        for (int k = 0; k < 2; ++k)
+            recipe::walker(level, line,
+                           {.dot = k == 1 ? 0 : -1,
+                            .rotation = facing[side],
+                            .speed = 1.25f,
+                            .active = side == 0 && k == 0,
+                            .autoRotate = false,
+                            .cycleRound = false,
+                            .tailOnOwnPath = true});
     }
 }
 
@@ -428,58 +396,32 @@ void recipe37(Level0& level) {
 // Morph on hit: a drop on each of two circles, a third waiting on a face; the face smiles
 // when what is left to strike is the target its own drop can reach, and frowns otherwise.
 void recipe28(Level0& level) {
-    const float w = level.getContentSize().width, h = level.getContentSize().height;
+    const Screen s(level);
 
-    const Vec2 circles[] = {{0.5f * w - 0.125f * w, 0.65f * h}, {0.5f * w + 0.125f * w, 0.65f * h}};
-    for (int k = 0; k < 2; ++k) {
-        auto circle = Path::createCircle(0.21f * h);
-        circle->setPosition(circles[k]);
-        level.addChild(circle);
-        level.addPath(circle);
+    recipe::circleWithPlayers(level, 0.21f * s.h, {0.5f * s.w - 0.125f * s.w, 0.65f * s.h},
+                              {{.active = true, .autoRotate = true, .rotationReverse = true}});
+    recipe::circleWithPlayers(level, 0.21f * s.h, {0.5f * s.w + 0.125f * s.w, 0.65f * s.h},
+                              {{.autoRotate = true}});
 
-        auto player = Player::createWithSize(level.getPlayerSize());
-        level.addChild(player);
-        player->setPath(circle);
-        player->setAutoRotate(true);
-        player->setRotationReverse(k == 0);
-        player->setActive(k == 0);
-        level.addPlayer(player);
-    }
-
-    const Vec2 aims[] = {{0.1f * w, 0.25f * h}, {0.5f * w, 0.9f * h}, {0.9f * w, 0.25f * h}};
-    const float radii[] = {0.175f * 0.9f, 0.175f * 0.75f, 0.175f * 0.9f};
-    const int tags[] = {0, 1, 0};
-    for (int k = 0; k < 3; ++k) {
-        auto aim = Aim::createWithRadius(radii[k] * h);
-        aim->setPosition(aims[k]);
-        aim->setTag(tags[k]);
-        level.addChild(aim);
-        level.addAim(aim);
-    }
+    // The target above the face is tagged 1: its drop, shooting straight up, can reach no other.
+    recipe::aimAt(level, 0.175f * 0.9f * s.h, s.at(0.1f, 0.25f))->setTag(0);
+    recipe::aimAt(level, 0.175f * 0.75f * s.h, s.at(0.5f, 0.9f))->setTag(1);
+    recipe::aimAt(level, 0.175f * 0.9f * s.h, s.at(0.9f, 0.25f))->setTag(0);
 
     auto* parser = PathParser::getInstance().get();
     const Path::PathDataList faces = {parser->pathData("smile_neutral"), parser->pathData("smile_yes"),
                                       parser->pathData("smile_no")};
     auto smile = Path::createPath(faces[0], 1.25f, false);
-    smile->setPosition({0.5f * w, 0.25f * h});
+    smile->setPosition(s.at(0.5f, 0.25f));
     smile->setTransformSpeed(1.0f);
     smile->setRotation(0);
     level.addChild(smile);
     level.addPath(smile);
-
-    auto waiting = Player::createWithSize(level.getPlayerSize());
-    smile->addChild(waiting);
-    waiting->setPath(smile);
-    waiting->setRotation(0);
-    waiting->setAutoRotate(false);
-    waiting->setPathCycleRound(false);
-    waiting->setActive(false);
-    level.addPlayer(waiting);
+    Player* own = recipe::walker(level, smile, {.rotation = 0, .active = false, .autoRotate = false, .cycleRound = false});
 
     // Plain pointers: the level owns the face and its drop for its whole life.
     Level0* self = &level;
     Path* face = smile.get();
-    Player* own = waiting.get();
     level.hitTargetCallback = [self, face, own, faces](Aim*, Player*) {
         const auto players = self->getPlayers();
         const auto left = self->getAims();
