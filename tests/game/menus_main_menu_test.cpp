@@ -243,9 +243,11 @@ TEST_F(MainMenuTest, KeysTurnThePagesAndPressPlayWhenAFingerCould) {
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), menu->getParent());
     menu->turnOffSettingsLayer();
 
+    // The menu is gone once the level opens: only its scene's address is compared.
+    const engine::Node* menuScene = menu->getParent();
     events->keyPressed(engine::KeyCode::Select);
     frames(200);
-    EXPECT_NE(engine::Director::getInstance()->getRunningScene(), menu->getParent()) << "play opens the level";
+    EXPECT_NE(engine::Director::getInstance()->getRunningScene(), menuScene) << "play opens the level";
     EXPECT_EQ(game::GameDirector::getInstance()->getLevelIndex(), 20);
 }
 

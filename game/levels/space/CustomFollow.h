@@ -26,7 +26,9 @@ private:
     // Held: the camera may outlive a frame that is torn down first.
     engine::Ref<engine::Sprite> anchor_;
     engine::Ref<engine::Node> followed_;
-    engine::Ref<engine::Node> moved_;
+    // Not held: the moved node is the level that owns this camera, and holding it would be a
+    // cycle that keeps the whole level alive after its scene has gone.
+    engine::Node* moved_ = nullptr;
     engine::Ref<engine::Node> frame_;
     float currentOffset_ = 0;
     float targetOffset_ = 0;
