@@ -84,8 +84,8 @@ struct StarRider {
     Rider rider;
 };
 constexpr StarRider kRiders[] = {
-    {0, {0, 35, 1.0f, 1.0f, false}},
-    {0, {60, 35, 1.0f, 1.0f, false}},
+    {0, {30, 35, 1.0f, 1.0f, false}},
+    {0, {90, 35, 1.0f, 1.0f, false}},
     {1, {25, 36, 1.25f, 1.0f, false}},
     {2, {12, 37, 1.5f, 1.0f, true}},
 };
