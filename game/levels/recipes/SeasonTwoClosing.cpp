@@ -34,10 +34,12 @@ struct TwoRings {
     std::array<float, 3> bigSteps{0, 30, 60};
     std::array<float, 3> bigRotation{0, 25, 50};
     std::array<float, 3> bigRotationScale{1.0f, 1.0f, 1.3f};
-    float smallStep = 50, smallSpeed = 2.0f, smallRotation = 90;
+    float smallStep = 50, smallSpeed = 2.0f, smallRotation = 90, smallRotationScale = 0.7f;
     float aimRadius = 0.13f; // × H
     Vec2 firstAim{0.6f, 0.22f};
-    float aimStep = 0.1f; // × W, rightwards and upwards from one target to the next
+    // From one target to the next: 0.1W to the right and as far up as that is on a 16:9
+    // screen, so the diagonal stays on wide screens too.
+    Vec2 aimStep{0.1f, 0.1778f}; // × W, × H
     int aims = 4;
 };
 constexpr TwoRings kTwoRings;
@@ -53,9 +55,10 @@ void recipe5(Level0& level) {
                 .active = i == 0},
                &level);
     circleWithPlayers(level, k.smallDiameter * s.h, centre,
-                      {{.step = k.smallStep, .rotation = k.smallRotation, .speed = k.smallSpeed}});
+                      {{.step = k.smallStep, .rotation = k.smallRotation, .speed = k.smallSpeed,
+                        .rotationScale = k.smallRotationScale}});
     for (int i = 0; i < k.aims; ++i)
-        aimAt(level, k.aimRadius * s.h, s.at(k.firstAim.x, k.firstAim.y) + Vec2(1, 1) * (i * k.aimStep * s.w));
+        aimAt(level, k.aimRadius * s.h, s.at(k.firstAim.x + i * k.aimStep.x, k.firstAim.y + i * k.aimStep.y));
 }
 
 // ---- id 48 (position 36) ----
@@ -145,7 +148,7 @@ struct NestedBows {
     std::array<float, 3> scales{1.0f, 0.9f, 0.8f};
     std::array<int, 3> dots{0, 20, 40};
     std::array<float, 3> rotation{90, 60, 120};
-    std::array<float, 3> rotationScale{1.0f, 1.1f, 1.2f};
+    std::array<float, 3> rotationScale{0.8f, 0.9f, 1.0f};
     float aimRadius = 0.14f; // × H
     std::array<Vec2, 2> stillAims{Vec2{0.65f, 0.65f}, Vec2{0.65f, 0.35f}};
     float movingX = 0.8f, high = 0.8f, low = 0.2f; // × W, × H
@@ -305,7 +308,7 @@ void recipe42(Level0& level) {
 
 // ---- id 19 (position 43) ----
 // Field of rotating frames: two nests of ten unseen frames, each pair of copies one size up,
-// all turning together; six players stand still on six of them and sweep round as they turn.
+// all turning together; six players stand still on six of them, facing as their frames turn.
 struct RotatingFrames {
     std::array<Vec2, 2> nests{Vec2{0.3f, 0.5f}, Vec2{0.7f, 0.5f}};
     float smallest = 0.5f, step = 0.1f; // scales 0.5, 0.5, 0.6, 0.6, ... 1.4, 1.4
@@ -318,7 +321,7 @@ struct RotatingFrames {
     int armed = 0; // index into the players above
     float aimRadius = 0.14f; // × H
     std::array<Vec2, 6> aims{Vec2{0.5f, 0.15f}, Vec2{0.5f, 0.5f}, Vec2{0.5f, 0.85f},
-                             Vec2{0.08f, 0.15f}, Vec2{0.92f, 0.85f}, Vec2{0.08f, 0.85f}};
+                             Vec2{0.1f, 0.18f}, Vec2{0.9f, 0.8f}, Vec2{0.1f, 0.82f}};
 };
 constexpr RotatingFrames kRotatingFrames;
 
@@ -336,7 +339,7 @@ void recipe19(Level0& level) {
     for (size_t i = 0; i < k.frames.size(); ++i)
         walker(level, frames[k.frames[i]],
                {.dot = k.dots[i], .rotation = k.rotation[i], .speed = 0, .active = static_cast<int>(i) == k.armed,
-                .cycleRound = true});
+                .autoRotate = false, .cycleRound = true});
     for (const Vec2 at : k.aims) aimAt(level, k.aimRadius * s.h, s.at(at.x, at.y));
 }
 
