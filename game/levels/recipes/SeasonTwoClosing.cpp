@@ -106,7 +106,8 @@ void recipe48(Level0& level) {
 
 // ---- id 38 (position 37) ----
 // A letter M with a ball on each of its tips; three players write it over and over while two
-// targets rise and fall at the screen's sides, each the other way.
+// targets rise and fall at the screen's sides, each the other way, and a third hangs still
+// above the letter: every player needs a target, or the last one could only fly off and lose.
 struct LetterM {
     Vec2 at{0.5f, 0.3f};
     float ball = 0.33f; // × the letter's height, the balls' diameter
@@ -116,6 +117,7 @@ struct LetterM {
     std::array<float, 2> aimX{0.15f, 0.85f};
     float high = 0.8f, low = 0.2f; // × H
     float glide = 2.0f, rate = 2.0f;
+    Vec2 stillAim{0.5f, 0.8f};
 };
 constexpr LetterM kLetterM;
 
@@ -138,6 +140,7 @@ void recipe38(Level0& level) {
         if (i == 0) glideForever(aim, high, low, k.glide, k.rate);
         else glideForever(aim, low, high, k.glide, k.rate);
     }
+    aimAt(level, k.aimRadius * s.h, s.at(k.stillAim.x, k.stillAim.y));
 }
 
 // ---- id 39 (position 38) ----
@@ -148,7 +151,7 @@ struct NestedBows {
     std::array<float, 3> scales{1.0f, 0.9f, 0.8f};
     std::array<int, 3> dots{0, 20, 40};
     std::array<float, 3> rotation{90, 60, 120};
-    std::array<float, 3> rotationScale{0.8f, 0.9f, 1.0f};
+    std::array<float, 3> rotationScale{0.7f, 0.75f, 0.8f};
     float aimRadius = 0.14f; // × H
     std::array<Vec2, 2> stillAims{Vec2{0.65f, 0.65f}, Vec2{0.65f, 0.35f}};
     float movingX = 0.8f, high = 0.8f, low = 0.2f; // × W, × H
