@@ -44,7 +44,7 @@ Path* shapeAtNoAspect(Level0& level, const std::string& name, float scale, engin
 }
 
 Player* walker(Level0& level, Path* track, const Walk& walk, engine::Node* parent) {
-    auto player = Player::createWithSize(level.getPlayerSize());
+    auto player = Player::createWithSize(level.getPlayerSize(), walk.type);
     if (!player) return nullptr;
     engine::Node* home = parent ? parent : track ? static_cast<engine::Node*>(track) : &level;
     home->addChild(player);

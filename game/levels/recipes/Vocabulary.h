@@ -58,6 +58,7 @@ struct Walk {
     bool tailOnOwnPath = false;  // its own track is its tail path
     float tailLightTimeScale = 0; // 0: the default
     bool tailOnlyForMyPath = false;
+    int type = Player::kDrop; // Player::kFireDrop flies on through every target it strikes
 };
 
 // A player of the level's size, child of parent (the track when null), walking track.
