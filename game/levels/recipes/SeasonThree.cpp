@@ -77,7 +77,7 @@ struct Staircase {
 };
 constexpr Staircase kStaircase;
 
-void recipe56(Level0& level) {
+[[maybe_unused]] void recipe56(Level0& level) {
     const auto& k = kStaircase;
     const PlayFrame f(level);
     const Screen s(level);
@@ -200,7 +200,7 @@ struct House {
 };
 constexpr House kHouse;
 
-void recipe57(Level0& level) {
+[[maybe_unused]] void recipe57(Level0& level) {
     const auto& k = kHouse;
     const PlayFrame f(level);
     const Screen s(level);
@@ -279,7 +279,7 @@ struct Turrets {
 };
 constexpr Turrets kTurrets;
 
-void recipe61(Level0& level) {
+[[maybe_unused]] void recipe61(Level0& level) {
     const auto& k = kTurrets;
     const PlayFrame f(level);
     std::array<Path*, 2> bars{};
@@ -342,7 +342,7 @@ constexpr LookingEye kLookingEye;
 
 constexpr int kLookTag = 111, kOtherLookTag = 222;
 
-void recipe62(Level0& level) {
+[[maybe_unused]] void recipe62(Level0& level) {
     const auto& k = kLookingEye;
     const PlayFrame f(level);
     level.setSwitchActivePlayers(2);
@@ -402,7 +402,7 @@ struct WaveAndSquare {
 };
 constexpr WaveAndSquare kWaveAndSquare;
 
-void recipe63(Level0& level) {
+[[maybe_unused]] void recipe63(Level0& level) {
     const auto& k = kWaveAndSquare;
     const PlayFrame f(level);
     Path* wave = shapeAt(level, "rounded_wave", 0.4f, at(f, k.wave), f.node);
@@ -571,7 +571,7 @@ struct TwoWheels {
 };
 constexpr TwoWheels kTwoWheels;
 
-void recipe68(Level0& level) {
+[[maybe_unused]] void recipe68(Level0& level) {
     const auto& k = kTwoWheels;
     const PlayFrame f(level);
     std::array<Path*, 2> circles{};
@@ -591,9 +591,10 @@ void recipe68(Level0& level) {
         for (const float x : k.columns) aimAt(level, k.aimSize * width, f.at(x, y), f.node);
 }
 
+// The levels proven so far; the staircase, the house, the turrets, the eyes, the wave and the
+// two wheels join once their replays are found.
 const RecipeEntry kRecipes[] = {
-    {55, recipe55}, {56, recipe56}, {54, recipe54}, {53, recipe53}, {57, recipe57}, {60, recipe60}, {61, recipe61},
-    {62, recipe62}, {63, recipe63}, {64, recipe64}, {66, recipe66}, {67, recipe67}, {68, recipe68},
+    {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {64, recipe64}, {66, recipe66}, {67, recipe67},
 };
 
 } // namespace
