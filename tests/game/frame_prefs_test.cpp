@@ -1,5 +1,6 @@
 // The enciphered preferences store: the cipher's text form and the getters' fall-backs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <algorithm>
 #include "engine/base/Log.h"
 #include "tests/support/FileText.h"
@@ -119,7 +120,7 @@ class FramePrefsStore : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("vellora-frame-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("vellora-frame-prefs-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         store()->clearForTests();

@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         GameplayFixture::SetUp();
         dir_ = std::filesystem::temp_directory_path() /
-               ("vellora-shapes-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("vellora-shapes-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         engine::FileUtils::getInstance()->setResourceRoot(dir_.string());

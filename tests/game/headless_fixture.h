@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/base/Random.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -52,10 +54,12 @@ protected:
         engine::FileUtils::getInstance()->setSearchPaths({"HD"});
         d->setContentScaleFactor(0.75f);
     }
-    // An emptied folder named after prefix and this test, with the settings store opened on it.
+    // An emptied folder named after prefix, this test and this process (two builds' suites may
+    // run at once), with the settings store opened on it.
     static std::filesystem::path openFreshStore(const std::string& prefix) {
         const auto dir = std::filesystem::temp_directory_path() /
-                         (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                         (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                          std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         engine::KeyValueStore::getInstance()->clearForTests();
         engine::KeyValueStore::getInstance()->open(dir.string());
