@@ -235,7 +235,7 @@ struct FlowerOnStem {
 };
 constexpr FlowerOnStem kFlowerOnStem;
 
-[[maybe_unused]] void recipe34(Level0& level) {
+void recipe34(Level0& level) {
     const auto& k = kFlowerOnStem;
     const Screen s(level);
     const std::vector<Path*> flower =
@@ -301,7 +301,7 @@ void recipe49(Level0& level) {
 // ---- id 30 (position 50) ----
 // Aims orbiting a hub: eight spokes turn with the hub, each holding a drop that faces its own
 // way, while the eight targets circle the hub on their own.
-[[maybe_unused]] void recipe30(Level0& level) {
+void recipe30(Level0& level) {
     const Screen s(level);
     const Vec2 centre = s.at(0.5f, 0.5f);
     const float d = 0.25125f * s.h;
@@ -367,7 +367,8 @@ void recipe31(Level0& level) {
 }
 
 const RecipeEntry kSeasonTwoLastRecipes[] = {
-    {29, recipe29}, {44, recipe44}, {9, recipe9}, {51, recipe51}, {49, recipe49}, {31, recipe31},
+    {29, recipe29}, {44, recipe44}, {9, recipe9}, {51, recipe51},
+    {34, recipe34}, {49, recipe49}, {30, recipe30}, {31, recipe31},
 };
 
 } // namespace
