@@ -275,7 +275,7 @@ struct Turrets {
     float aimRadius = 0.075f; // × F.w
     float plate = 1.3f;       // × the target's width
     engine::Color3B plateColor{58, 66, 80};
-    std::array<Vec2, 4> aims{Vec2{0.4f, 0.67f}, Vec2{0.5f, 0.78f}, Vec2{0.6f, 0.33f}, Vec2{0.5f, 0.22f}};
+    std::array<Vec2, 4> aims{Vec2{0.37f, 0.64f}, Vec2{0.46f, 0.74f}, Vec2{0.63f, 0.36f}, Vec2{0.54f, 0.26f}};
 };
 constexpr Turrets kTurrets;
 
@@ -329,6 +329,8 @@ struct LookingEye {
     std::array<float, 4> speed{1.2f, 1.35f, 1.2f, 1.35f};
     std::array<float, 4> aimRadius{0.06f, 0.06f, 0.05f, 0.05f}; // × F.w
     std::array<Vec2, 4> aims{Vec2{0.25f, 0.55f}, Vec2{0.75f, 0.55f}, Vec2{0.5f, 0.45f}, Vec2{0.5f, 0.6f}};
+    float sway = 0.08f;        // × F.w, each target's swing either side, neighbours opposite
+    float swaySeconds = 2.0f;  // from one side to the other
     // The pupils: each draw picks a number from 0 to drawRange; below lookBelow or above
     // lookAbove the pupil darts to a new point. Each axis of that point is the eye's size times
     // lookCentre + (a factor from lookMin to lookMax, less their middle).
@@ -342,7 +344,7 @@ constexpr LookingEye kLookingEye;
 
 constexpr int kLookTag = 111, kOtherLookTag = 222;
 
-[[maybe_unused]] void recipe62(Level0& level) {
+void recipe62(Level0& level) {
     const auto& k = kLookingEye;
     const PlayFrame f(level);
     level.setSwitchActivePlayers(2);
@@ -384,11 +386,16 @@ constexpr int kLookTag = 111, kOtherLookTag = 222;
         walker(level, track,
                {.step = 0, .rotation = up, .speed = k.speed[i], .active = i < 2, .autoRotate = false, .stepUp = true});
     }
-    for (size_t i = 0; i < k.aims.size(); ++i) aimAt(level, k.aimRadius[i] * f.w, at(f, k.aims[i]), f.node);
+    for (size_t i = 0; i < k.aims.size(); ++i) {
+        const float side = (i % 2 == 0 ? 1.0f : -1.0f) * k.sway * f.w;
+        Aim* aim = aimAt(level, k.aimRadius[i] * f.w, at(f, k.aims[i]) - Vec2(side, 0), f.node);
+        auto glide = [&k](Vec2 by) { return engine::EaseSineInOut::create(engine::MoveBy::create(k.swaySeconds, by)); };
+        forever(aim, {glide({2 * side, 0}), glide({-2 * side, 0})});
+    }
 }
 
 // ---- id 63 (position 62) ----
-// A small rounded wave at the bottom with three slow players, the last a fire drop; four
+// A small rounded wave at the bottom with three slow fire drops; four
 // targets chase one another round a square above it.
 struct WaveAndSquare {
     Vec2 wave{0.5f, 0.15f};
@@ -409,8 +416,7 @@ constexpr WaveAndSquare kWaveAndSquare;
     for (size_t i = 0; i < k.dots.size(); ++i)
         walker(level, wave,
                {.dot = k.dots[i], .rotation = k.rotation[i], .speed = k.speed, .rotationScale = k.rotationScale[i],
-                .active = i == 0, .autoRotate = true, .cycleRound = false,
-                .type = i + 1 == k.dots.size() ? Player::kFireDrop : Player::kDrop});
+                .active = i == 0, .autoRotate = true, .cycleRound = false, .type = Player::kFireDrop});
     for (size_t i = 0; i < k.corners.size(); ++i) {
         Aim* aim = aimAt(level, k.aimRadius * f.w, at(f, k.corners[i]), f.node);
         Actions tour;
@@ -591,10 +597,11 @@ constexpr TwoWheels kTwoWheels;
         for (const float x : k.columns) aimAt(level, k.aimSize * width, f.at(x, y), f.node);
 }
 
-// The levels proven so far; the staircase, the house, the turrets, the eyes, the wave and the
-// two wheels join once their replays are found.
+// The levels proven so far; the staircase, the house, the turrets, the wave and the two wheels
+// join once their replays are found.
 const RecipeEntry kRecipes[] = {
-    {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {64, recipe64}, {66, recipe66}, {67, recipe67},
+    {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
+    {67, recipe67},
 };
 
 } // namespace
