@@ -3,8 +3,8 @@
 # MODE early first moves the last tap out of its window: to the frame of the replay's
 # "# Loses: N" line (tried by the solver and lost), or one frame earlier without one.
 # A "# Arrives: level N" or "# Arrives: menu" line says where the game must be at the end of
-# the run (a finale that hands over to the next level or to the menu); such a run lasts as
-# long as the replay's "# Replay:" line says, at least.
+# the run (a finale that hands over to the next level or to the menu); such a run lasts a
+# minute past its last tap, or as long as the replay's "# Replay:" line says if that is longer.
 foreach(var VELLORA REPLAY WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "CheckReplay: ${var} is not set")
@@ -70,8 +70,13 @@ file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/input.txt "${script}")
 # Long enough for the completion to be reported and stored, short enough to stay quick.
 math(EXPR frames "${last} + 300")
-if(NOT arrives STREQUAL "" AND replayFrames GREATER frames)
-  set(frames ${replayFrames})
+# A finale plays for a while after the completion: a minute past the last tap covers the
+# longest, and the game stays where it arrived.
+if(NOT arrives STREQUAL "")
+  math(EXPR frames "${last} + 3600")
+  if(replayFrames GREATER frames)
+    set(frames ${replayFrames})
+  endif()
 endif()
 execute_process(COMMAND ${VELLORA} --headless --level ${index} --frames ${frames} --input ${WORK}/input.txt
                         --data-dir ${WORK}/data --dump ${WORK}/dump.json
