@@ -61,6 +61,9 @@ std::string helpText(const std::string& program) {
            "  --menu                 open the main menu\n"
            "  --input FILE           play the input script FILE; in a window at real speed, with the\n"
            "                         mouse and keys ignored until it ends (Escape stops it)\n"
+           "  --frames N             frames to run, 60 a second, the background's counted too: a window\n"
+           "                         closes by itself after the Nth (default: when it is closed); headless,\n"
+           "                         600 (with --input at least 600 past the script's last event)\n"
            "  --verbose              also log what the game does (scores, messages) on standard error\n"
            "\n"
            "Window only:\n"
@@ -69,8 +72,6 @@ std::string helpText(const std::string& program) {
            "\n"
            "Headless (no window, no sound, frames as fast as possible):\n"
            "  --headless             run without a window\n"
-           "  --frames N             frames to run (default 600, 60 a second; with --input at least\n"
-           "                         600 past the script's last event)\n"
            "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
            "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
            "  --monkey N             play N random events, checking after every frame that no progress\n"
@@ -265,8 +266,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 return ParseResult::Error;
             }
     } else {
-        const char* needsHeadless = sawFrames                   ? "--frames"
-                                    : !o.dumpFile.empty()       ? "--dump"
+        const char* needsHeadless = !o.dumpFile.empty()       ? "--dump"
                                     : !o.screenshots.empty()    ? "--screenshot"
                                                                 : nullptr;
         if (needsHeadless) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -161,13 +162,15 @@ int runWindow(const Options& given) {
             host.dispatch(at, finger);
         };
         std::vector<Pending> pending;
-        double banked = 0;
+        double banked = kStep; // the first frame is run at once, not a frame's time after the window opens
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         bool open = true;
         unsigned long shown = 0; // frames drawn and presented, for --verbose
         const Uint64 started = last;
-        while (open && !director->hasEnded()) {
+        // --frames: the window closes by itself after that many frames, the last one shown.
+        const unsigned long lastFrame = options.framesGiven ? options.frames : std::numeric_limits<unsigned long>::max();
+        while (open && !director->hasEnded() && frame < lastFrame) {
             updateFit(input, window, *backend);
             open = input.poll(pending);
             if (input.takeFullscreenToggle()) fullscreen.toggle();
@@ -178,15 +181,16 @@ int runWindow(const Options& given) {
             last = now;
             int steps = static_cast<int>(banked / kStep);
             banked -= steps * kStep;
-            for (int s = 0; s < steps && !director->hasEnded(); ++s, ++frame) {
+            for (int s = 0; s < steps && !director->hasEnded() && frame < lastFrame; ++s, ++frame) {
+                const bool drawn = s == steps - 1 || frame + 1 == lastFrame;
                 // Input reaches the game at the start of a frame, before its updates.
                 if (watch.active()) watch.dispatch(frame, play);
                 input.setWatching(watch.active());
                 for (auto& p : pending) play(p.event, p.finger);
                 pending.clear();
                 if (director->isAnimating()) {
-                    director->mainLoop(s == steps - 1);
-                    shown += s == steps - 1;
+                    director->mainLoop(drawn);
+                    shown += drawn;
                 } else
                     director->countIdleFrame();
             }

@@ -22,8 +22,19 @@ struct SdlBackend::TextureHandle {
 
 std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight) {
     if (!window || logicalWidth <= 0 || logicalHeight <= 0) return nullptr;
+    // SDL's software renderer draws into the window's surface, which SDL would otherwise copy
+    // to the screen through OpenGL: a software window would still start OpenGL and run it every
+    // frame (on a machine without a GPU, a CPU rasteriser). Its picture goes to the window by
+    // the window system's own means instead. An SDL_FRAMEBUFFER_ACCELERATION set in the
+    // environment still decides.
+    auto plainSurface = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
+    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && SDL_strcasecmp(asked, "software") == 0)
+        plainSurface();
     SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        plainSurface();
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!r) {
         log(std::string("no renderer for the window: ") + SDL_GetError());
         return nullptr;

@@ -48,7 +48,7 @@ bool Game::applicationDidFinishLaunching() {
     if (!pinned("selected")) director->setLevelSelected(director->getLevelCompleted());
     if (!pinned("Session")) prefs->setIntegerForKey("Session", nextCount(prefs->getIntegerForKey("Session", 0)));
 
-    director->preloadSounds();
+    director->preloadSoundsAfterFirstFrame();
     director->refreshSoundState();
 
     if (auto* analytics = services::Analytics::get()) {

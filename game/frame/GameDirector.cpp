@@ -1,5 +1,8 @@
 #include "game/frame/GameDirector.h"
 
+#include <iterator>
+#include <memory>
+
 #include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
@@ -213,6 +216,21 @@ void GameDirector::preloadSounds() {
     audio->preloadBackgroundMusic(kMusicFirst);
     audio->preloadBackgroundMusic(kMusicSecond);
     for (const char* effect : kEffects) audio->preloadEffect(effect);
+}
+
+void GameDirector::preloadSoundsAfterFirstFrame() {
+    auto* audio = engine::AudioEngine::getInstance();
+    audio->preloadBackgroundMusic(kMusicFirst);
+    audio->preloadBackgroundMusic(kMusicSecond);
+    // An effect played before its turn is decoded when it is played; its turn then costs nothing.
+    auto* scheduler = engine::Director::getInstance()->getScheduler();
+    static const std::string key = "preloadEffects";
+    auto next = std::make_shared<size_t>(0); // the scheduler calls a copy of the call-back
+    scheduler->schedule([scheduler, this, next](float) {
+        if (engine::Director::getInstance()->getTotalFrames() == 0) return;
+        engine::AudioEngine::getInstance()->preloadEffect(kEffects[(*next)++]);
+        if (*next == std::size(kEffects)) scheduler->unschedule(key, this);
+    }, this, 0.0f, -1, 0.0f, false, key);
 }
 
 void GameDirector::refreshSoundState() {

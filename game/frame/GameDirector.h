@@ -56,6 +56,9 @@ public:
 
     // ---- sound ----
     void preloadSounds();
+    // The same at launch, in turn: the music at once (it is only opened), the effects decoded
+    // one a frame from the second frame on, so that the first frame does not wait for them.
+    void preloadSoundsAfterFirstFrame();
     void refreshSoundState();
     void setSoundState(int state);
     int getSoundState();

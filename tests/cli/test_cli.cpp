@@ -17,6 +17,7 @@
 
 #include <rapidjson/document.h>
 
+#include "program_run.h"
 #include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
@@ -473,6 +474,19 @@ TEST_F(CliTest, WindowClosesCleanlyWithEverythingSaved) {
     doc.Parse(readAll(data / "settings.json").c_str());
     EXPECT_TRUE(doc.IsObject());
     EXPECT_EQ(readAll(record).rfind("# Vellora input", 0), 0u);
+}
+
+// --frames in a window: it closes by itself after that many frames, and its recording ends
+// on the same frame, so the headless replay it names runs exactly as many.
+TEST_F(CliTest, AWindowGivenFramesClosesByItselfAfterThem) {
+    const fs::path record = dir / "play.txt";
+    const std::string data = (dir / "data").string();
+    const int status = cli_test::runProgram(
+        {VELLORA_BIN, "--data-dir", data, "--size", "320x180", "--frames", "5", "--record", record.string()},
+        {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    ASSERT_EQ(status, 0);
+    const std::string text = readAll(record);
+    EXPECT_NE(text.find("--frames 5\n"), std::string::npos) << text;
 }
 
 // A recording names everything its replay needs: the flags that shaped the run and the

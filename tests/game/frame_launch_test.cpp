@@ -73,6 +73,28 @@ TEST_F(FrameLaunch, FirstLaunchOnACleanStore) {
     EXPECT_EQ(events_.back().label, "1");
 }
 
+// The sound effects wait until the first frame is shown, then every one of them is decoded
+// in the frames after it, each once.
+TEST_F(FrameLaunch, EffectsAreDecodedAfterTheFirstFrame) {
+    auto effects = [] {
+        std::vector<std::string> out;
+        for (const auto& r : calls("audio"))
+            if (r.call == "preloadEffect") out.push_back(r.args.at(0).text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    GameDirector::getInstance()->preloadSounds();
+    const std::vector<std::string> all = effects();
+    ASSERT_FALSE(all.empty());
+    engine::CallLog::instance().clear();
+
+    app_.applicationDidFinishLaunching();
+    frames(1);
+    EXPECT_EQ(effects(), std::vector<std::string>{});
+    frames(2 * static_cast<int>(all.size()));
+    EXPECT_EQ(effects(), all);
+}
+
 TEST_F(FrameLaunch, LoadingTimeline) {
     app_.applicationDidFinishLaunching();
     game::Loading* layer = loading();
