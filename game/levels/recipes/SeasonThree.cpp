@@ -564,22 +564,31 @@ void recipe67(Level0& level) {
 }
 
 // ---- id 68 (position 67) ----
-// Two big turning circles, two fire drops on each facing the middle, and a grid of nine small
-// targets between them: a fire drop that crosses a row takes all of it.
+// Two big turning circles, a wall of targets between them: four on top, five below. Each tap
+// launches one dot from each circle, a fire drop from the left and a plain drop from the right,
+// and arms the next two. The circles' dots keep a quarter turn apart, so the two of a tap meet
+// at one height only where the rows stand; the plain drop takes the row's right end, the fire
+// drop the rest. The plain drops are what let the last tap end: a fire drop still flying when
+// the last target goes would leave the screen and lose the level.
 struct TwoWheels {
     std::array<Vec2, 2> circles{Vec2{0.2f, 0.5f}, Vec2{0.8f, 0.5f}};
     float diameter = 0.6f; // × F.h
     float turn = 5.0f;
-    std::array<float, 4> steps{0, 25, 50, 75}; // two on each circle
+    std::array<float, 4> steps{0, 25, 50, 75}; // in launch order: left, right, left, right
+    float speed = 2.0f;                        // the dots meet a row for about a third of a second
     float aimSize = 0.1f;                      // × the circle's width
-    std::array<float, 3> columns{0.42f, 0.5f, 0.58f};
-    std::array<float, 3> rows{0.35f, 0.5f, 0.65f};
+    // Half the circle's height times √½ above and below the middle: where the two dots of a tap
+    // stand at the same height.
+    float top = 0.712f, bottom = 0.288f; // × F.h
+    std::array<float, 4> topColumns{0.41f, 0.47f, 0.53f, 0.59f};
+    std::array<float, 5> bottomColumns{0.38f, 0.44f, 0.5f, 0.56f, 0.62f};
 };
 constexpr TwoWheels kTwoWheels;
 
-[[maybe_unused]] void recipe68(Level0& level) {
+void recipe68(Level0& level) {
     const auto& k = kTwoWheels;
     const PlayFrame f(level);
+    level.setSwitchActivePlayers(2);
     std::array<Path*, 2> circles{};
     for (size_t c = 0; c < circles.size(); ++c) {
         circles[c] = circleAt(level, k.diameter * f.h, at(f, k.circles[c]), f.node);
@@ -588,20 +597,21 @@ constexpr TwoWheels kTwoWheels;
     for (size_t i = 0; i < k.steps.size(); ++i) {
         const size_t c = i % 2;
         walker(level, circles[c],
-               {.step = k.steps[i], .rotation = c == 0 ? 90.0f : 270.0f, .active = i < 2, .autoRotate = false,
-                .stepUp = true, .type = Player::kFireDrop},
+               {.step = k.steps[i], .rotation = c == 0 ? 90.0f : 270.0f, .speed = k.speed, .active = i < 2, .autoRotate = false,
+                .stepUp = true, .type = c == 0 ? Player::kFireDrop : Player::kDrop},
                f.node);
     }
     const float width = circles[0] ? circles[0]->getContentSize().width : 0;
-    for (const float y : k.rows)
-        for (const float x : k.columns) aimAt(level, k.aimSize * width, f.at(x, y), f.node);
+    for (const float x : k.topColumns) aimAt(level, k.aimSize * width, f.at(x, k.top), f.node);
+    for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
 }
 
-// The levels proven so far; the staircase, the house, the turrets, the wave and the two wheels
-// join once their replays are found.
+// The levels proven so far; the staircase, the house, the turrets and the wave join once their
+// replays are found.
 const RecipeEntry kRecipes[] = {
     {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
     {67, recipe67},
+    {68, recipe68},
 };
 
 } // namespace
