@@ -63,13 +63,14 @@ void recipe55(Level0& level) {
 }
 
 // ---- id 56 (position 54) ----
-// A staircase across the middle, the same size on every screen; three players spin on it,
-// two big targets at the sides and three small ones on the diagonal across the stairs.
+// A staircase across the middle, the same size on every screen; three fire drops climb it, each
+// pointing its own fixed way, so the tap is the moment its line crosses the targets: two big
+// targets at the sides and three small ones on the diagonal across the stairs. Each of the first
+// two drops can take two targets at once, and the last takes what is left.
 struct Staircase {
-    std::array<int, 3> dots{0, 20, 40};
-    std::array<float, 3> rotation{0, 120, 240};
-    std::array<float, 3> rotationScale{1.0f, 1.1f, 1.2f};
-    float speed = 1.0f;
+    std::array<int, 3> dots{0, 24, 40};
+    std::array<float, 3> rotation{76.5f, 315, 263}; // the right pair, the diagonal's upper pair, the left
+    float speed = 1.5f;
     float bigRadius = 0.115f;   // × H
     float smallRadius = 0.08f;  // × F.h
     std::array<Vec2, 2> big{Vec2{0.125f, 0.5f}, Vec2{0.875f, 0.5f}};
@@ -84,8 +85,8 @@ constexpr Staircase kStaircase;
     Path* stairs = shapeAtNoAspect(level, "stairs_zigzag", 1.0f, f.at(0.5f, 0.5f), f.node);
     for (size_t i = 0; i < k.dots.size(); ++i)
         walker(level, stairs,
-               {.dot = k.dots[i], .rotation = k.rotation[i], .speed = k.speed, .rotationScale = k.rotationScale[i],
-                .active = i == 0, .autoRotate = true, .cycleRound = false, .type = Player::kFireDrop});
+               {.dot = k.dots[i], .rotation = k.rotation[i], .speed = k.speed, .active = i == 0, .autoRotate = false,
+                .cycleRound = false, .type = Player::kFireDrop});
     for (const Vec2 p : k.big) aimAt(level, k.bigRadius * s.h, at(f, p), f.node);
     for (const Vec2 p : k.small) aimAt(level, k.smallRadius * f.h, at(f, p), f.node);
 }
@@ -185,22 +186,24 @@ void recipe53(Level0& level) {
 }
 
 // ---- id 57 (position 57) ----
-// A house: two players on the roof, three on the walls, the last of them a fire drop. A hit
-// that leaves four players releases the second and the third.
+// A house: two players on the roof, three on the walls, the last of them a fire drop. None of
+// them spins: each points its own fixed way and its line sweeps across its target as it walks.
+// The first tap sends both roof players out through the slopes to the two upper targets; a hit
+// that leaves four players releases the second and the third, so the next tap sends the two
+// outer wall players to the low targets at the sides, and the fire drop last takes the two
+// targets in a row on the left.
 struct House {
     Vec2 walls{0.5f, 0.3f};
-    std::array<int, 2> roofDots{0, 34};
-    std::array<int, 3> wallDots{0, 44, 66};
-    std::array<float, 5> rotation{0, 180, 90, 270, 45};
-    std::array<float, 5> rotationScale{1.0f, 1.1f, 1.0f, 1.2f, 1.3f};
-    // Targets in pairs on rays from the house, so the fire drop can take two at once.
-    std::array<float, 6> aimRadius{0.085f, 0.125f, 0.085f, 0.125f, 0.115f, 0.115f}; // × H
-    std::array<Vec2, 6> aims{Vec2{0.27f, 0.66f}, Vec2{0.12f, 0.84f}, Vec2{0.73f, 0.66f},
-                             Vec2{0.88f, 0.84f}, Vec2{0.16f, 0.2f},  Vec2{0.84f, 0.2f}};
+    std::array<int, 2> roofDots{0, 39};
+    std::array<int, 3> wallDots{0, 44, 78};
+    std::array<float, 5> rotation{315, 45, 270, 90, 270};
+    std::array<float, 6> aimRadius{0.085f, 0.085f, 0.115f, 0.115f, 0.115f, 0.125f}; // × H
+    std::array<Vec2, 6> aims{Vec2{0.27f, 0.66f}, Vec2{0.73f, 0.66f}, Vec2{0.16f, 0.2f},
+                             Vec2{0.84f, 0.2f},  Vec2{0.25f, 0.35f}, Vec2{0.1f, 0.35f}};
 };
 constexpr House kHouse;
 
-[[maybe_unused]] void recipe57(Level0& level) {
+void recipe57(Level0& level) {
     const auto& k = kHouse;
     const PlayFrame f(level);
     const Screen s(level);
@@ -211,12 +214,12 @@ constexpr House kHouse;
                           Vec2(0, 0.5f * (walls->getContentSize().height + roof->getContentSize().height)));
     for (size_t i = 0; i < k.roofDots.size(); ++i)
         walker(level, roof,
-               {.dot = k.roofDots[i], .rotation = k.rotation[i], .rotationScale = k.rotationScale[i], .active = true,
+               {.dot = k.roofDots[i], .rotation = k.rotation[i], .active = true, .autoRotate = false,
                 .cycleRound = true});
     for (size_t i = 0; i < k.wallDots.size(); ++i) {
         const size_t n = k.roofDots.size() + i;
         walker(level, walls,
-               {.dot = k.wallDots[i], .rotation = k.rotation[n], .rotationScale = k.rotationScale[n], .cycleRound = true,
+               {.dot = k.wallDots[i], .rotation = k.rotation[n], .autoRotate = false, .cycleRound = true,
                 .type = i + 1 == k.wallDots.size() ? Player::kFireDrop : Player::kDrop});
     }
     for (size_t i = 0; i < k.aims.size(); ++i) aimAt(level, k.aimRadius[i] * s.h, at(f, k.aims[i]), f.node);
@@ -606,12 +609,13 @@ void recipe68(Level0& level) {
     for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
 }
 
-// The levels proven so far; the staircase, the house, the turrets and the wave join once their
-// replays are found.
+// The levels proven so far; the staircase, the turrets and the wave join once their replays are
+// found.
 const RecipeEntry kRecipes[] = {
     {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
     {67, recipe67},
     {68, recipe68},
+    {57, recipe57},
 };
 
 } // namespace
