@@ -78,7 +78,7 @@ struct Staircase {
 };
 constexpr Staircase kStaircase;
 
-[[maybe_unused]] void recipe56(Level0& level) {
+void recipe56(Level0& level) {
     const auto& k = kStaircase;
     const PlayFrame f(level);
     const Screen s(level);
@@ -609,13 +609,13 @@ void recipe68(Level0& level) {
     for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
 }
 
-// The levels proven so far; the staircase, the turrets and the wave join once their replays are
-// found.
+// The levels proven so far; the turrets and the wave join once their replays are found.
 const RecipeEntry kRecipes[] = {
     {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
     {67, recipe67},
     {68, recipe68},
     {57, recipe57},
+    {56, recipe56},
 };
 
 } // namespace
