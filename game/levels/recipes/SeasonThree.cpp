@@ -275,6 +275,9 @@ struct Turrets {
     float snapAfter = 4.5f;
     std::array<float, 2> snapSeconds{2.0f, 2.3f};
     float snapPeriod = 0.2f;
+    // Each fire drop's turn on its bar: the first lines up with its pair soon after the start,
+    // the second half a second later.
+    std::array<float, 2> gunner{-40, 0};
     float aimRadius = 0.075f; // × F.w
     float plate = 1.3f;       // × the target's width
     engine::Color3B plateColor{58, 66, 80};
@@ -282,7 +285,7 @@ struct Turrets {
 };
 constexpr Turrets kTurrets;
 
-[[maybe_unused]] void recipe61(Level0& level) {
+void recipe61(Level0& level) {
     const auto& k = kTurrets;
     const PlayFrame f(level);
     std::array<Path*, 2> bars{};
@@ -291,7 +294,7 @@ constexpr Turrets kTurrets;
         if (!hub) continue;
         bars[i] = lineAt(level, k.length[i] * f.h, {0, 0}, k.angle[i], hub);
         Player* gunner = walker(level, bars[i],
-                                {.step = 50, .rotation = i == 0 ? 0.0f : 180.0f, .active = i == 0,
+                                {.step = 50, .rotation = k.gunner[i], .active = i == 0,
                                  .autoRotate = false, .type = Player::kFireDrop});
         if (gunner) {
             gunner->setStopMove(true); // it never walks, so it is put on its spot here
@@ -300,16 +303,16 @@ constexpr Turrets kTurrets;
         spinForever(hub, {k.spin[i]});
     }
     for (const Vec2 p : k.aims) {
-        const float side = k.aimRadius * f.w * k.plate;
+        // The plate sits under the ring as the target's child: a target inside a scaled node
+        // would be struck only by what crosses its scaled-down box.
+        Aim* aim = aimAt(level, k.aimRadius * f.w, at(f, p), f.node);
         auto plate = engine::Sprite::create("path_dot_0.png");
-        if (!plate || plate->getContentSize().width <= 0) continue;
-        plate->setScale(side / plate->getContentSize().width);
+        if (!aim || !plate || plate->getContentSize().width <= 0) continue;
+        const engine::Size own = aim->getContentSize();
+        plate->setScale(k.plate * own.width / plate->getContentSize().width);
         plate->setColor(k.plateColor);
-        plate->setPosition(at(f, p));
-        f.node->addChild(plate);
-        const engine::Size own = plate->getContentSize();
-        Aim* aim = aimAt(level, k.aimRadius * f.w, {0.5f * own.width, 0.5f * own.height}, plate);
-        if (aim) aim->setScale(1 / plate->getScale());
+        plate->setPosition({0.5f * own.width, 0.5f * own.height});
+        aim->addChild(plate, -1);
     }
     level.runAction(engine::Sequence::create(
         {engine::DelayTime::create(k.snapAfter), engine::CallFunc::create([bars, k] {
@@ -609,13 +612,14 @@ void recipe68(Level0& level) {
     for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
 }
 
-// The levels proven so far; the turrets and the wave join once their replays are found.
+// The levels proven so far; the wave joins once its replay is found.
 const RecipeEntry kRecipes[] = {
     {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
     {67, recipe67},
     {68, recipe68},
     {57, recipe57},
     {56, recipe56},
+    {61, recipe61},
 };
 
 } // namespace
