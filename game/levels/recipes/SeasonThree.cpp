@@ -401,13 +401,12 @@ void recipe62(Level0& level) {
 }
 
 // ---- id 63 (position 62) ----
-// A small rounded wave at the bottom with three slow fire drops; four
-// targets chase one another round a square above it.
+// A small rounded wave at the bottom with three slow fire drops facing straight up; four
+// targets chase one another round a square above it. Where a target on the top side passes
+// over one on the bottom side, one drop can take both.
 struct WaveAndSquare {
-    Vec2 wave{0.5f, 0.15f};
-    std::array<int, 3> dots{0, 8, 16};
-    std::array<float, 3> rotation{0, 120, 240};
-    std::array<float, 3> rotationScale{1.0f, 1.15f, 1.3f};
+    Vec2 wave{0.42f, 0.15f};
+    std::array<int, 3> dots{22, 0, 12};
     float speed = 0.5f;
     float aimRadius = 0.065f; // × F.w
     std::array<Vec2, 4> corners{Vec2{0.3f, 0.5f}, Vec2{0.3f, 0.82f}, Vec2{0.7f, 0.82f}, Vec2{0.7f, 0.5f}};
@@ -415,14 +414,14 @@ struct WaveAndSquare {
 };
 constexpr WaveAndSquare kWaveAndSquare;
 
-[[maybe_unused]] void recipe63(Level0& level) {
+void recipe63(Level0& level) {
     const auto& k = kWaveAndSquare;
     const PlayFrame f(level);
     Path* wave = shapeAt(level, "rounded_wave", 0.4f, at(f, k.wave), f.node);
     for (size_t i = 0; i < k.dots.size(); ++i)
         walker(level, wave,
-               {.dot = k.dots[i], .rotation = k.rotation[i], .speed = k.speed, .rotationScale = k.rotationScale[i],
-                .active = i == 0, .autoRotate = true, .cycleRound = false, .type = Player::kFireDrop});
+               {.dot = k.dots[i], .rotation = 0, .speed = k.speed, .active = i == 0, .autoRotate = false,
+                .cycleRound = false, .type = Player::kFireDrop});
     for (size_t i = 0; i < k.corners.size(); ++i) {
         Aim* aim = aimAt(level, k.aimRadius * f.w, at(f, k.corners[i]), f.node);
         Actions tour;
@@ -612,7 +611,7 @@ void recipe68(Level0& level) {
     for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
 }
 
-// The levels proven so far; the wave joins once its replay is found.
+// The season's levels by id.
 const RecipeEntry kRecipes[] = {
     {55, recipe55}, {54, recipe54}, {53, recipe53}, {60, recipe60}, {62, recipe62}, {64, recipe64}, {66, recipe66},
     {67, recipe67},
@@ -620,6 +619,7 @@ const RecipeEntry kRecipes[] = {
     {57, recipe57},
     {56, recipe56},
     {61, recipe61},
+    {63, recipe63},
 };
 
 } // namespace
