@@ -197,6 +197,7 @@ struct House {
     std::array<int, 2> roofDots{0, 39};
     std::array<int, 3> wallDots{0, 44, 78};
     std::array<float, 5> rotation{315, 45, 270, 90, 270};
+    float speed = 4.5f; // a brisk walk: each line sweeps its target in a few frames
     std::array<float, 6> aimRadius{0.085f, 0.085f, 0.115f, 0.115f, 0.115f, 0.125f}; // × H
     std::array<Vec2, 6> aims{Vec2{0.27f, 0.66f}, Vec2{0.73f, 0.66f}, Vec2{0.16f, 0.2f},
                              Vec2{0.84f, 0.2f},  Vec2{0.25f, 0.35f}, Vec2{0.1f, 0.35f}};
@@ -214,13 +215,13 @@ void recipe57(Level0& level) {
                           Vec2(0, 0.5f * (walls->getContentSize().height + roof->getContentSize().height)));
     for (size_t i = 0; i < k.roofDots.size(); ++i)
         walker(level, roof,
-               {.dot = k.roofDots[i], .rotation = k.rotation[i], .active = true, .autoRotate = false,
-                .cycleRound = true});
+               {.dot = k.roofDots[i], .rotation = k.rotation[i], .speed = k.speed, .active = true,
+                .autoRotate = false, .cycleRound = true});
     for (size_t i = 0; i < k.wallDots.size(); ++i) {
         const size_t n = k.roofDots.size() + i;
         walker(level, walls,
-               {.dot = k.wallDots[i], .rotation = k.rotation[n], .autoRotate = false, .cycleRound = true,
-                .type = i + 1 == k.wallDots.size() ? Player::kFireDrop : Player::kDrop});
+               {.dot = k.wallDots[i], .rotation = k.rotation[n], .speed = k.speed, .autoRotate = false,
+                .cycleRound = true, .type = i + 1 == k.wallDots.size() ? Player::kFireDrop : Player::kDrop});
     }
     for (size_t i = 0; i < k.aims.size(); ++i) aimAt(level, k.aimRadius[i] * s.h, at(f, k.aims[i]), f.node);
 
