@@ -495,10 +495,10 @@ struct TurningBox {
     Vec2 box{0.3f, 0.5f};
     std::array<float, 2> turns{2.5f, 5.0f}; // seconds for each whole turn
     float aimSize = 0.35f;                  // × the box's width
-    Vec2 aimFrom{0.75f, 0.42f}, aimTo{0.75f, 0.58f};
+    Vec2 aimFrom{0.7f, 0.42f}, aimTo{0.7f, 0.58f};
     float move = 1.0f;
     int dot = 0;
-    float rotation = 90;
+    float rotation = 315; // facing out and ahead, so the quick first turn sweeps it past the target
 };
 constexpr TurningBox kTurningBox;
 
