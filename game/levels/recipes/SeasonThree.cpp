@@ -581,7 +581,7 @@ struct TwoWheels {
     float diameter = 0.6f; // × F.h
     float turn = 5.0f;
     std::array<float, 4> steps{0, 25, 50, 75}; // in launch order: left, right, left, right
-    float speed = 2.0f;                        // the dots meet a row for about a third of a second
+    float speed = 5.0f;                        // the dots meet a row for about an eighth of a second
     float aimSize = 0.1f;                      // × the circle's width
     // Half the circle's height times √½ above and below the middle: where the two dots of a tap
     // stand at the same height.
