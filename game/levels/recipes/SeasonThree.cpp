@@ -29,7 +29,8 @@ void foreverList(engine::Node* node, const Actions& actions) {
 }
 
 // ---- id 55 (position 53) ----
-// One upright track at the left with two fire drops facing right; three targets bob in a row.
+// One upright track at the left with two fire drops facing right; three targets bob in a row,
+// each a different way through its round, so they line up only now and then.
 struct BobbingRow {
     Vec2 line{0.2f, 0.5f};
     float lineLength = 0.5f; // × F.h
@@ -40,6 +41,9 @@ struct BobbingRow {
     float firstX = 0.5f, stepX = 0.15f; // × F.w
     float low = 0.4f, high = 0.6f;      // × F.h
     float bob = 1.0f;                   // seconds from one end to the other
+    // Where each target starts its round, as a share of it: 0 at the bottom on its way up, 0.5 at
+    // the top on its way down.
+    std::array<float, 3> start{0.0f, 0.35f, 0.5f};
 };
 constexpr BobbingRow kBobbingRow;
 
@@ -54,11 +58,15 @@ void recipe55(Level0& level) {
                 .type = Player::kFireDrop});
     for (size_t i = 0; i < k.aimFactor.size(); ++i) {
         const float x = k.firstX + i * k.stepX;
-        // Neighbours start at opposite ends, so the row waves.
-        const bool up = i % 2 == 0;
-        const Vec2 from = f.at(x, up ? k.low : k.high), to = f.at(x, up ? k.high : k.low);
-        forever(aimAt(level, k.aimRadius * k.aimFactor[i] * s.h, from, f.node),
-                {engine::MoveTo::create(k.bob, to), engine::MoveTo::create(k.bob, from)});
+        // The round from the start: on to the end it is heading for, back to the other end, and
+        // up or down again to where it began.
+        const bool up = k.start[i] < 0.5f;
+        const float done = up ? 2 * k.start[i] : 2 * k.start[i] - 1; // of the leg it starts on
+        const Vec2 ahead = f.at(x, up ? k.high : k.low), behind = f.at(x, up ? k.low : k.high);
+        const Vec2 begin = behind + (ahead - behind) * done;
+        Actions round{engine::MoveTo::create(k.bob * (1 - done), ahead), engine::MoveTo::create(k.bob, behind)};
+        if (done > 0) round.push_back(engine::MoveTo::create(k.bob * done, begin));
+        foreverList(aimAt(level, k.aimRadius * k.aimFactor[i] * s.h, begin, f.node), round);
     }
 }
 
