@@ -78,7 +78,7 @@ void recipe55(Level0& level) {
 struct Staircase {
     std::array<int, 3> dots{0, 24, 40};
     std::array<float, 3> rotation{76.5f, 315, 263}; // the right pair, the diagonal's upper pair, the left
-    float speed = 1.5f;
+    float speed = 4.5f; // a brisk climb: each line crosses its targets in a few frames
     float bigRadius = 0.115f;   // × H
     float smallRadius = 0.08f;  // × F.h
     std::array<Vec2, 2> big{Vec2{0.125f, 0.5f}, Vec2{0.875f, 0.5f}};
