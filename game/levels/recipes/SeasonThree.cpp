@@ -23,11 +23,6 @@ using Actions = std::vector<engine::Ref<engine::FiniteTimeAction>>;
 
 Vec2 at(const PlayFrame& f, Vec2 fraction) { return f.at(fraction.x, fraction.y); }
 
-// Runs a built list of actions in turn on node, for ever.
-void foreverList(engine::Node* node, const Actions& actions) {
-    if (node && !actions.empty()) node->runAction(engine::RepeatForever::create(engine::Sequence::create(actions)));
-}
-
 // ---- id 55 (position 53) ----
 // One upright track at the left with two fire drops facing right; three targets bob in a row,
 // each a different way through its round, so they line up only now and then.
@@ -66,7 +61,7 @@ void recipe55(Level0& level) {
         const Vec2 begin = behind + (ahead - behind) * done;
         Actions round{engine::MoveTo::create(k.bob * (1 - done), ahead), engine::MoveTo::create(k.bob, behind)};
         if (done > 0) round.push_back(engine::MoveTo::create(k.bob * done, begin));
-        foreverList(aimAt(level, k.aimRadius * k.aimFactor[i] * s.h, begin, f.node), round);
+        forever(aimAt(level, k.aimRadius * k.aimFactor[i] * s.h, begin, f.node), round);
     }
 }
 
@@ -436,7 +431,7 @@ void recipe63(Level0& level) {
         Actions tour;
         for (size_t step = 1; step <= k.corners.size(); ++step)
             tour.emplace_back(engine::MoveTo::create(k.move, at(f, k.corners[(i + step) % k.corners.size()])));
-        foreverList(aim, tour);
+        forever(aim, tour);
     }
 }
 

@@ -56,7 +56,7 @@ void recipe32(Level0& level) {
             const Vec2 next = k.corners[(i + step) % k.corners.size()];
             tour.emplace_back(engine::EaseInOut::create(engine::MoveTo::create(k.cornerToCorner, s.at(next.x, next.y)), 2));
         }
-        if (aim) aim->runAction(engine::RepeatForever::create(engine::Sequence::create(tour)));
+        forever(aim, tour);
     }
 }
 

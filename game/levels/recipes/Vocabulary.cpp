@@ -129,15 +129,18 @@ std::vector<Path*> stacked(Level0& level, float scale, engine::Vec2 bottom, std:
     return out;
 }
 
+void forever(engine::Node* node, const std::vector<engine::Ref<engine::FiniteTimeAction>>& actions) {
+    if (node && !actions.empty()) node->runAction(engine::RepeatForever::create(engine::Sequence::create(actions)));
+}
+
 void forever(engine::Node* node, std::initializer_list<engine::Ref<engine::FiniteTimeAction>> actions) {
-    if (!node || actions.size() == 0) return;
-    node->runAction(engine::RepeatForever::create(engine::Sequence::create(std::vector(actions))));
+    forever(node, std::vector(actions));
 }
 
 void spinForever(engine::Node* node, std::initializer_list<std::pair<float, float>> byAngleInSeconds) {
     std::vector<engine::Ref<engine::FiniteTimeAction>> turns;
     for (const auto& [angle, seconds] : byAngleInSeconds) turns.emplace_back(engine::RotateBy::create(seconds, angle));
-    if (node && !turns.empty()) node->runAction(engine::RepeatForever::create(engine::Sequence::create(turns)));
+    forever(node, turns);
 }
 
 } // namespace game::recipe

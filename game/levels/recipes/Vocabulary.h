@@ -91,6 +91,8 @@ std::vector<Path*> stacked(Level0& level, float scale, engine::Vec2 bottom, std:
 
 // Runs the actions in turn on node, for ever.
 void forever(engine::Node* node, std::initializer_list<engine::Ref<engine::FiniteTimeAction>> actions);
+// The same for a list built in a loop.
+void forever(engine::Node* node, const std::vector<engine::Ref<engine::FiniteTimeAction>>& actions);
 // Rotations by the given angles in turn, for ever (a spinning or swaying node).
 void spinForever(engine::Node* node, std::initializer_list<std::pair<float, float>> byAngleInSeconds);
 
