@@ -9,43 +9,15 @@
 #include "game/levels/Level0.h"
 #include "game/levels/LevelCatalogue.h"
 #include "game/levels/recipes/Recipes.h"
-#include "headless_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using engine::Vec2;
 
-struct CountingDelegate : game::LevelDelegate {
-    void playerSwingOutsideScene(game::Level*, game::Player*) override { ++misses; }
-    void didHitAllTargets(game::Level*) override { ++completions; }
-    int misses = 0;
-    int completions = 0;
-};
-
-class SeasonThree : public game_test::HeadlessFixture {
+class SeasonThree : public game_test::LevelFixture {
 protected:
-    void TearDown() override {
-        game::QxTouch3D::resetInstance();
-        stopDirector();
-        game::PathParser::resetInstance();
-    }
-
-    game::Level0* open(int id, engine::Size frame = {1280, 720}) {
-        startBare(frame, VELLORA_RESOURCES);
-        scene = engine::Scene::create();
-        level = game::Level0::create();
-        level->configure(id);
-        level->setLevelDelegate(&delegate);
-        scene->addChild(level);
-        engine::Director::getInstance()->runWithScene(scene);
-        return level.get();
-    }
-    static void seconds(float s) { frames(static_cast<int>(s * 60 + 0.5f)); }
-    static Vec2 world(const engine::Node* n) { return n->getParent()->convertToWorldSpace(n->getPosition()); }
-
-    CountingDelegate delegate;
-    engine::Ref<engine::Scene> scene;
-    engine::Ref<game::Level0> level;
+    game::Level* open(int id, engine::Size frame = {1280, 720}) { return LevelFixture::open<game::Level>(id, frame); }
 };
 
 // The house of id 57: a hit that leaves four players arms the second and the third, each time.
@@ -94,7 +66,7 @@ TEST_F(SeasonThree, TheHandFailsWhileTheInnerRingStandsAndFreesTheFireDropOtherw
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        delegate = {};
+        outcomes = {};
         open(67);
         const auto drops = level->getPlayers();
         ASSERT_EQ(drops.size(), 3u);
@@ -110,7 +82,7 @@ TEST_F(SeasonThree, TheHandFailsWhileTheInnerRingStandsAndFreesTheFireDropOtherw
         if (!c.dropsLeft) level->setPlayers({});
         ASSERT_TRUE(level->hitTargetCallback);
         level->hitTargetCallback(aims.back().get(), nullptr);
-        EXPECT_EQ(delegate.misses, c.misses);
+        EXPECT_EQ(outcomes.misses, c.misses);
         const auto players = level->getPlayers();
         const bool freed = players.size() == 1 && players[0].get() == fire;
         EXPECT_EQ(freed, c.freed);
@@ -161,11 +133,11 @@ TEST_F(SeasonThree, PlayFrameLevelsStayInsideTheFrame) {
             open(id, screen);
             const engine::Sprite* frame = level->getStageFrame();
             ASSERT_NE(frame, nullptr);
-            const Vec2 low = world(frame) - Vec2(0.5f * frame->getContentSize().width, 0.5f * frame->getContentSize().height);
+            const Vec2 low = worldOf(frame) - Vec2(0.5f * frame->getContentSize().width, 0.5f * frame->getContentSize().height);
             const Vec2 high = low + Vec2(frame->getContentSize().width, frame->getContentSize().height);
             const float slack = 1.0f;
             auto inside = [&](const engine::Node* n, const char* what, float when) {
-                const Vec2 p = world(n);
+                const Vec2 p = worldOf(n);
                 EXPECT_TRUE(p.x >= low.x - slack && p.x <= high.x + slack && p.y >= low.y - slack && p.y <= high.y + slack)
                     << what << " at (" << p.x << ", " << p.y << ") after " << when << " s";
             };

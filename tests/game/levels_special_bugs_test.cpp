@@ -6,14 +6,14 @@
 
 #include "game/levels/bugs/LevelBug.h"
 #include "game/levels/bugs/LevelBugs.h"
-#include "special_levels_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using engine::Vec2;
 using game::LevelBug;
 
-class BugsFixture : public game_test::SpecialLevelFixture {
+class BugsFixture : public game_test::LevelFixture {
 protected:
     LevelBug* beetle() const {
         for (const auto& child : level->getStageFrame()->getChildren())

@@ -1,16 +1,17 @@
 // The clock: one dial dot until the first strike, then two turning hands whose dots the
 // next taps launch; later strikes change nothing and stay silent.
 #include "game/levels/clock/LevelClock.h"
-#include "levels_special_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using game::LevelClock;
 
-class ClockTest : public special_test::SpecialFixture {};
+class ClockTest : public game_test::LevelFixture {};
 
 TEST_F(ClockTest, FirstStrikeStartsTheHandsOnceAndLaterStrikesAreSilent) {
     LevelClock* clock = open<LevelClock>(3);
+    frames(1); // the level's first frame
     ASSERT_NE(clock, nullptr);
     const auto players = clock->getPlayers();
     const auto aims = clock->getAims();
@@ -55,6 +56,7 @@ TEST_F(ClockTest, FirstStrikeStartsTheHandsOnceAndLaterStrikesAreSilent) {
 
 TEST_F(ClockTest, TheDialDotIsTheOnlyOneATapLaunchesAtFirst) {
     LevelClock* clock = open<LevelClock>(3);
+    frames(1); // the level's first frame
     ASSERT_NE(clock, nullptr);
     // A tap the moment the dial's dot faces the right-hand target strikes it.
     const auto players = clock->getPlayers();
@@ -70,7 +72,7 @@ TEST_F(ClockTest, TheDialDotIsTheOnlyOneATapLaunchesAtFirst) {
     seconds(0.5f);
     EXPECT_TRUE(clock->getHandsStarted());
     EXPECT_EQ(clock->getAims().size(), 2u);
-    EXPECT_EQ(delegate_.misses, 0);
+    EXPECT_EQ(outcomes.misses, 0);
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 // while play goes on; the shapes that morph into each other match point for point.
 #include "game/gameplay/PathParser.h"
 #include "game/levels/final/LevelFinal.h"
-#include "levels_special_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using game::LevelFinal;
 
-class PadlockTest : public special_test::SpecialFixture {
+class PadlockTest : public game_test::LevelFixture {
 protected:
     // Whether any part of the lock or the key moves or morphs.
     static bool lockBusy(const LevelFinal& lock) {
@@ -21,6 +21,7 @@ protected:
 
 TEST_F(PadlockTest, OnlyTheKeyTargetOpensTheLock) {
     LevelFinal* lock = open<LevelFinal>(35);
+    frames(1); // the level's first frame
     ASSERT_NE(lock, nullptr);
     const auto aims = lock->getAims();
     ASSERT_EQ(aims.size(), 3u);
@@ -61,6 +62,7 @@ TEST_F(PadlockTest, OnlyTheKeyTargetOpensTheLock) {
 }
 
 TEST_F(PadlockTest, ShapesThatMorphMatchPointForPoint) {
+    startBare({1280, 720}, VELLORA_RESOURCES);
     auto parser = game::PathParser::getInstance();
     const std::pair<const char*, const char*> pairs[] = {
         {"key_front", "key_front_transformed"},

@@ -4,15 +4,19 @@
 
 #include "engine/scene/Label.h"
 #include "game/levels/mountain/LevelMountain.h"
-#include "levels_special_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using game::LevelMountain;
 
-class MountainTest : public special_test::SpecialFixture {
+class MountainTest : public game_test::LevelFixture {
 protected:
-    LevelMountain* openMountain() { return host(LevelMountain::createConfigured()); }
+    LevelMountain* openMountain() {
+        LevelMountain* mountain = host<LevelMountain>([] { return LevelMountain::createConfigured(); });
+        frames(1); // the level's first frame
+        return mountain;
+    }
     // Strikes aim i with the player at j of the current lists, as the loop does.
     void strike(LevelMountain* m, size_t aim, size_t player) {
         engine::Ref<game::Aim> a = m->getAims()[aim];
@@ -37,14 +41,14 @@ TEST_F(MountainTest, TheLastStrikeStartsTheClosingSequenceNotTheCompletion) {
     m->didHitTarget(last, m->getPlayers()[0]);
     frames(2);
     EXPECT_EQ(m->getSky(), nullptr);
-    EXPECT_EQ(delegate_.finaleStarts, 0);
+    EXPECT_EQ(outcomes.finaleStarts, 0);
 
     // Once that dot is gone too, the next strike's report starts the sequence.
     m->removePlayer(m->getPlayers()[0]);
     engine::CallLog::instance().clear();
     m->didHitTarget(last, nullptr);
     EXPECT_NE(m->getSky(), nullptr);
-    EXPECT_EQ(delegate_.finaleStarts, 1);
+    EXPECT_EQ(outcomes.finaleStarts, 1);
     seconds(3.3f);
     const auto played = effects();
     EXPECT_NE(std::find(played.begin(), played.end(), "Lensflare_C_2.mp3"), played.end());
@@ -55,10 +59,10 @@ TEST_F(MountainTest, TheLastStrikeStartsTheClosingSequenceNotTheCompletion) {
     for (const auto& child : m->getStageFrame()->getChildren())
         if (auto* label = dynamic_cast<engine::Label*>(child.get())) shown = label->getString() == "Bonus levels";
     EXPECT_TRUE(shown);
-    EXPECT_EQ(delegate_.finaleEnds, 0);
+    EXPECT_EQ(outcomes.finaleEnds, 0);
     seconds(3.0f);
-    EXPECT_EQ(delegate_.finaleEnds, 1);
-    EXPECT_EQ(delegate_.completions, 0);
+    EXPECT_EQ(outcomes.finaleEnds, 1);
+    EXPECT_EQ(outcomes.completions, 0);
 }
 
 TEST_F(MountainTest, TouchesAreIgnoredOnceNoDotIsLeft) {
@@ -73,7 +77,7 @@ TEST_F(MountainTest, TouchesAreIgnoredOnceNoDotIsLeft) {
     EXPECT_FLOAT_EQ(clock->getTimeScale(), 1.0f);
     events->touchEnded(0, {640, 360});
     frames(1);
-    EXPECT_EQ(delegate_.misses + delegate_.completions, 0);
+    EXPECT_EQ(outcomes.misses + outcomes.completions, 0);
 }
 
 } // namespace

@@ -6,14 +6,14 @@
 
 #include "game/levels/snake/LevelSnake.h"
 #include "game/levels/snake/SnakeLayer.h"
-#include "special_levels_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using engine::Vec2;
 using game::SnakeLayer;
 
-class SnakeFixture : public game_test::SpecialLevelFixture {
+class SnakeFixture : public game_test::LevelFixture {
 protected:
     // The level's two snakes, in the order they were added.
     std::vector<SnakeLayer*> snakes() const {

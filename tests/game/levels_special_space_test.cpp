@@ -8,13 +8,13 @@
 #include "engine/core/AudioEngine.h"
 #include "game/frame/SoundState.h"
 #include "game/levels/space/SpaceLevel.h"
-#include "special_levels_fixture.h"
+#include "level_fixture.h"
 
 namespace {
 
 using game::SpaceLevel;
 
-class SpaceFixture : public game_test::SpecialLevelFixture {
+class SpaceFixture : public game_test::LevelFixture {
 protected:
     SpaceLevel* space() const { return static_cast<SpaceLevel*>(level.get()); }
     // Strikes both targets as the drops would, which starts the finale.

@@ -1,9 +1,12 @@
 #pragma once
-// The special levels built through the catalogue for their id and run in a scene of their
-// own, their outcomes counted, on a headless director of a chosen screen size.
+// A level built through the catalogue for its id (or by a factory of its own) and run alone
+// in a scene of its own on a headless director of a chosen screen size, its outcomes counted,
+// with the sounds it played.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "game/gameplay/Level.h"
 #include "game/levels/LevelCatalogue.h"
@@ -19,7 +22,7 @@ struct OutcomeCounter : game::LevelDelegate {
     int misses = 0, completions = 0, finaleStarts = 0, finaleEnds = 0;
 };
 
-class SpecialLevelFixture : public HeadlessFixture {
+class LevelFixture : public HeadlessFixture {
 protected:
     void TearDown() override {
         level = nullptr;
@@ -32,9 +35,15 @@ protected:
     // Builds level id on a screen of frame pixels, in a running scene.
     template <class L>
     L* open(int id, engine::Size frame = {1280, 720}) {
+        return host<L>([id] { return game::createLevel(id); }, frame);
+    }
+    // The same for a level that make builds once the director runs.
+    template <class L, class Make>
+    L* host(Make make, engine::Size frame = {1280, 720}) {
         startBare(frame, VELLORA_RESOURCES);
         scene = engine::Scene::create();
-        level = game::createLevel(id);
+        level = engine::Ref<game::Level>(make().get());
+        if (!level) return nullptr;
         level->setLevelDelegate(&outcomes);
         scene->addChild(level);
         engine::Director::getInstance()->runWithScene(scene);
@@ -44,6 +53,13 @@ protected:
     static void seconds(float s) { frames(static_cast<int>(std::lround(s * 60))); }
     static engine::Vec2 worldOf(const engine::Node* node) {
         return node->getParent()->convertToWorldSpace(node->getPosition());
+    }
+    // The effects played since the log was last cleared, by file name.
+    static std::vector<std::string> effects() {
+        std::vector<std::string> names;
+        for (const auto& r : engine::CallLog::instance().records())
+            if (r.service == "audio" && r.call == "playEffect") names.push_back(r.args[0].text);
+        return names;
     }
 
     engine::Ref<engine::Scene> scene;
