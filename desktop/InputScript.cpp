@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,9 +32,21 @@ std::optional<float> number(const std::string& w) {
     if (w.empty() || w.find_first_not_of("+-.0123456789eE") != std::string::npos)
         return std::nullopt;
     float v = 0;
+#if __cpp_lib_to_chars >= 201611L
     auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
         return std::nullopt;
+#else
+    // A library without floating-point from_chars (the browser build's): strtof reads the
+    // same decimals, but also a leading '+', which from_chars refuses.
+    if (w[0] == '+')
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtof(w.c_str(), &end);
+    if (errno == ERANGE || end != w.c_str() + w.size() || !std::isfinite(v))
+        return std::nullopt;
+#endif
     return v;
 }
 
@@ -98,8 +112,18 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
 // The shortest text that reads back as the same float, so a replay is exact.
 std::string numberText(float v) {
     char buf[32];
+#if __cpp_lib_to_chars >= 201611L
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "0";
+#else
+    // The fewest significant digits that read back as v (the browser build's library has no
+    // floating-point to_chars).
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return buf;
+#endif
 }
 } // namespace
 

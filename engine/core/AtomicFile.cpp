@@ -59,6 +59,12 @@ void syncFolder(const std::string& dir) {
 }
 } // namespace
 
+namespace {
+unsigned long writesDone = 0;
+} // namespace
+
+unsigned long atomicWriteCount() { return writesDone; }
+
 std::string atomicTempPath(const std::string& path) { return path + ".tmp"; }
 
 void removeTornWrites(const std::string& path) {
@@ -102,6 +108,7 @@ bool writeFileAtomically(const std::string& path, const std::string& data, std::
         return false;
     }
     syncFolder(fs::path(path).parent_path().string());
+    ++writesDone;
     return true;
 }
 

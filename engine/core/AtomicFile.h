@@ -11,6 +11,11 @@ namespace engine {
 // says which.
 bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut = nullptr);
 
+// How many files writeFileAtomically has written since the program started: a host that also
+// keeps the data folder elsewhere (the browser copies it into its own storage) looks for a
+// change after each frame.
+unsigned long atomicWriteCount();
+
 // Temporary files are "<path>.tmp-XXXXXX", unique to each write, so two programs saving the
 // same file never write into one temporary. This is their common prefix ("<path>.tmp").
 std::string atomicTempPath(const std::string& path);

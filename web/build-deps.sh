@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the libraries the browser build links, from Debian's own source packages, with
+# Debian's emscripten: zlib, libpng, freetype, SDL2, SDL2_image (PNG), SDL2_ttf and SDL2_mixer
+# (its built-in MP3 and OGG decoders). Emscripten's own ports would download their sources;
+# these come through apt-get source with a list of our own, so the machine's apt setup is left
+# alone. Everything goes under DIR (default build-web/deps): src/ the unpacked sources,
+# build/ the build folders, prefix/ the static libraries and headers. A finished build leaves
+# prefix/.done and is reused as it is; remove DIR to build it afresh.
+#   web/build-deps.sh [DIR]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+dir=$(mkdir -p "${1:-$root/build-web/deps}" && cd "${1:-$root/build-web/deps}" && pwd)
+prefix=$dir/prefix
+stamp=$prefix/.done
+# Bump when the recipe below changes, so an older build is not reused.
+recipe=1
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
+  exit 0
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+export NODE_PATH=/usr/share/nodejs
+started=$(date +%s)
+
+# --- Sources -------------------------------------------------------------------------------
+packages=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
+apt=$dir/apt
+mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/src"
+echo "deb-src http://deb.debian.org/debian bookworm main" >"$apt/sources.list"
+apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+          -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"
+          -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root)
+# One folder per package, found by its name (the version comes with the suite).
+src_of() { find "$dir/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sort | tail -1; }
+need=()
+for p in "${packages[@]}"; do [ -n "$(src_of "$p")" ] || need+=("$p"); done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== Fetching the Debian sources of ${need[*]}"
+  apt-get "${apt_opts[@]}" -q update
+  (cd "$dir/src" && apt-get "${apt_opts[@]}" -q source "${need[@]}")
+fi
+
+cmake_lib() { # name source-dir cmake-args...
+  local name=$1 src=$2
+  shift 2
+  echo "== Building $name"
+  emcmake cmake -S "$src" -B "$dir/build/$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$dir/build/$name.log" 2>&1 ||
+    { tail -40 "$dir/build/$name.log"; exit 1; }
+  cmake --build "$dir/build/$name" -j"$jobs" >>"$dir/build/$name.log" 2>&1 || { tail -40 "$dir/build/$name.log"; exit 1; }
+  cmake --install "$dir/build/$name" >>"$dir/build/$name.log" 2>&1 || { tail -40 "$dir/build/$name.log"; exit 1; }
+}
+rm -rf "$dir/build" "$prefix"
+mkdir -p "$dir/build" "$prefix"
+
+# zlib's own configure (its CMake build would also make a shared library).
+echo "== Building zlib"
+cp -a "$(src_of zlib)" "$dir/build/zlib"
+(cd "$dir/build/zlib" && emconfigure ./configure --static --prefix="$prefix" && emmake make -j"$jobs" install) \
+  >"$dir/build/zlib.log" 2>&1 || { tail -40 "$dir/build/zlib.log"; exit 1; }
+
+zlib_args=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
+cmake_lib libpng "$(src_of libpng1.6)" "${zlib_args[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+  -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DM_LIBRARY=
+cmake_lib freetype "$(src_of freetype)" "${zlib_args[@]}" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+cmake_lib SDL2 "$(src_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+sdl_args=(-DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2MAIN_LIBRARY=)
+cmake_lib SDL2_image "$(src_of libsdl2-image)" "${sdl_args[@]}" "${zlib_args[@]}" -DSDL2IMAGE_SAMPLES=OFF \
+  -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON \
+  -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
+  -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a"
+cmake_lib SDL2_ttf "$(src_of libsdl2-ttf)" "${sdl_args[@]}" "${zlib_args[@]}" -DSDL2TTF_SAMPLES=OFF \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
+  -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
+cmake_lib SDL2_mixer "$(src_of libsdl2-mixer)" "${sdl_args[@]}" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
+  -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
+  -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_WAVE=ON
+
+echo "$recipe" >"$stamp"
+echo "== Web libraries built in $(($(date +%s) - started)) s under $prefix"

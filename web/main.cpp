@@ -1,0 +1,103 @@
+// The game in the browser. The page (web/page/) runs main() once it holds the browser's lock
+// on the data folder and has read the folder from the browser's storage, with the picture's
+// size and what to open: vellora --size WxH [--level INDEX | --menu]. From then on the
+// browser calls the frame; the page's listeners call the vellora_* functions below.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <emscripten.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
+#include "web/WebHost.h"
+
+namespace {
+web::WebHost* theHost = nullptr;
+unsigned long writesSeen = 0;
+
+bool parseInt(const char* text, int& out) {
+    const char* end = text + std::strlen(text);
+    auto [p, ec] = std::from_chars(text, end, out);
+    return ec == std::errc() && p == end;
+}
+
+// The few flags the page passes; anything else is the page's mistake and is said so.
+bool parseArguments(int argc, char** argv, desktop::Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--menu") {
+            o.launch.menu = true;
+        } else if (arg == "--verbose") {
+            o.verbose = true;
+        } else if (arg == "--level" && value && parseInt(value, o.launch.level) && o.launch.level >= 0) {
+            ++i;
+        } else if (arg == "--size" && value) {
+            const char* x = std::strchr(value, 'x');
+            if (!x) return false;
+            const std::string w(value, x);
+            if (!parseInt(w.c_str(), o.width) || !parseInt(x + 1, o.height) || o.width <= 0 || o.height <= 0)
+                return false;
+            o.sizeGiven = true;
+            ++i;
+        } else {
+            std::fprintf(stderr, "vellora: the page passed an unknown or incomplete flag: %s\n", arg.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+EM_JS(void, pageDataWritten, (), { if (Module.velloraDataWritten) Module.velloraDataWritten(); });
+EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.velloraEnded(!!started); });
+
+void tick() {
+    if (!theHost) return;
+    theHost->frame(emscripten_get_now() / 1000.0);
+    // What a frame saved goes on to the browser's storage at once.
+    if (const unsigned long writes = engine::atomicWriteCount(); writes != writesSeen) {
+        writesSeen = writes;
+        pageDataWritten();
+    }
+    if (theHost->ended()) {
+        emscripten_cancel_main_loop();
+        pageGameEnded(1);
+    }
+}
+} // namespace
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void vellora_pointer(int kind, int id, float x, float y, float force, float maxForce) {
+    if (theHost && kind >= 0 && kind <= 3) theHost->pointer(static_cast<web::PointerKind>(kind), id, x, y, force, maxForce);
+}
+EMSCRIPTEN_KEEPALIVE void vellora_visibility(int visible) {
+    if (theHost) theHost->visibility(visible != 0);
+}
+// The game's state as JSON, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vellora_state() {
+    static std::string text;
+    text = theHost ? theHost->stateJson() : "{}";
+    return text.c_str();
+}
+}
+
+int main(int argc, char** argv) {
+    desktop::Options options;
+    options.dataDir = "/data";
+    if (!parseArguments(argc, argv, options)) {
+        pageGameEnded(0);
+        return 2;
+    }
+    engine::setLogVerbose(options.verbose);
+    // The loop first: the renderer's vertical sync sets the loop's timing as it is made.
+    emscripten_set_main_loop(tick, 0, 0);
+    theHost = new web::WebHost; // lives as long as the page
+    if (!theHost->start(options)) {
+        emscripten_cancel_main_loop();
+        pageGameEnded(0);
+        return 1;
+    }
+    return 0;
+}
