@@ -1,0 +1,220 @@
+// The page in a real browser: Debian's Chromium, headless, with software WebGL, driven through
+// the DevTools protocol with real input events. It serves the built site on 127.0.0.1, plays
+// level 0 by click, touch and the Space key, reloads, opens a second tab and finally stops the
+// server to start the game offline. Ends with "N passed, N failed".
+//   node web/test/browser-test.mjs [--site build-web/site] [--chromium /usr/bin/chromium]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from '../serve.mjs';
+import { launchChromium } from './chromium.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const site = path.resolve(option('--site', path.join(here, '..', '..', 'build-web', 'site')));
+const chromium = option('--chromium', process.env.CHROMIUM || '/usr/bin/chromium');
+const WIDTH = 1280;
+const HEIGHT = 720;
+const MAX_DOWNLOAD = 6 * 1024 * 1024; // compressed bytes before the game opens
+const BACKGROUND = [30, 35, 45]; // the game's own background colour
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// --- The pieces of a check ------------------------------------------------------------------------
+const problems = []; // console errors and failed loads, of every page
+function watch(page, name) {
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`${name}: console error: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`${name}: uncaught: ${e.message}`));
+  page.on('requestfailed', (r) => {
+    if (!serverStopped) problems.push(`${name}: failed to load ${r.url()}: ${r.failure()?.errorText}`);
+  });
+  return page;
+}
+
+async function state(page) {
+  return page.evaluate(() => (window.vellora ? window.vellora.state() : null));
+}
+
+// Polls the game's state until test(state) holds; throws with the last state after timeoutMs.
+async function waitFor(page, what, test, timeoutMs = 60000) {
+  const until = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < until) {
+    last = await state(page);
+    if (last && test(last)) return last;
+    await sleep(30);
+  }
+  const g = last && last.game;
+  throw new Error(`timed out waiting for ${what} (last: ${g ? `${g.scene} level ${g.levelIndex}, completed ` +
+    `${g.completed}, frame ${last.frame}` : 'no game running'})`);
+}
+
+const inLevel = (index) => (s) => s.game.scene === 'GameScene' && s.game.levelIndex === index;
+
+// Level 0's tap wins between 2 and 4 seconds after it opens: tap 3 seconds in.
+async function waitForTapWindow(page) {
+  const opened = await waitFor(page, 'level 0 to open', inLevel(0));
+  await waitFor(page, 'level 0 to be ready for the tap', (s) => s.frame >= opened.frame + 180);
+}
+
+async function expectWin(page, how) {
+  await waitFor(page, `${how} to win level 0 and open level 1`, (s) => s.game.completed >= 1 && inLevel(1)(s), 20000);
+}
+
+// What the page shows: the screenshot decoded by the page itself (no image library here).
+async function picture(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    const counts = new Map();
+    for (let i = 0; i < d.length; i += 4) {
+      const k = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
+      counts.set(k, (counts.get(k) || 0) + 1);
+    }
+    let top = 0;
+    let dominant = 0;
+    for (const [k, v] of counts) if (v > top) [top, dominant] = [v, k];
+    return { pixels: d.length / 4, colours: counts.size, others: d.length / 4 - top,
+      dominant: [dominant >> 16, (dominant >> 8) & 255, dominant & 255] };
+  }, png);
+}
+
+// --- The run ------------------------------------------------------------------------------------------
+let serverStopped = false;
+const results = [];
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push(true);
+    console.log(`ok - ${name}`);
+  } catch (e) {
+    results.push(false);
+    console.log(`FAIL - ${name}: ${e.message}`);
+  }
+}
+function expect(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+const { server, url } = await serve(site, 0);
+const profile = mkdtempSync(path.join(tmpdir(), 'vellora-chromium-'));
+let browser;
+try {
+  browser = await launchChromium({
+    executablePath: chromium,
+    userDataDir: profile,
+    defaultViewport: { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true },
+  });
+  const page = watch(await browser.newPage(), 'first tab');
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  let transferred = 0;
+  cdp.on('Network.loadingFinished', (e) => {
+    transferred += e.encodedDataLength;
+  });
+
+  let openedAfter = 0;
+  await check('the page loads and the game opens level 0 with no console error', async () => {
+    await page.goto(url, { waitUntil: 'load' });
+    await waitFor(page, 'level 0 to open', inLevel(0));
+    openedAfter = transferred;
+    expect(problems.length === 0, problems.join('; '));
+  });
+
+  await check(`the game opens after at most ${MAX_DOWNLOAD / 1048576} MB transferred`, async () => {
+    console.log(`  ${(openedAfter / 1048576).toFixed(2)} MB transferred (compressed) before the game opened`);
+    expect(openedAfter > 0 && openedAfter <= MAX_DOWNLOAD, `${openedAfter} bytes`);
+    const font = await page.evaluate(() =>
+      performance.getEntriesByType('resource').some((r) => r.name.includes('chinese_japanese')));
+    expect(!font, 'the Chinese and Japanese font was fetched though no language needs it');
+  });
+
+  await check('the canvas shows the level', async () => {
+    await waitFor(page, 'a second of level 0', (s) => inLevel(0)(s) && s.frame > 60);
+    const p = await picture(page);
+    const near = p.dominant.every((v, i) => Math.abs(v - BACKGROUND[i]) <= 6);
+    expect(near, `the picture is mostly rgb(${p.dominant}), not the game's background`);
+    expect(p.others > p.pixels * 0.005 && p.colours > 20,
+      `an empty frame: ${p.others} pixels besides the background, ${p.colours} colours`);
+  });
+
+  await check('a click wins level 0 and level 1 opens', async () => {
+    await waitForTapWindow(page);
+    await page.mouse.click(WIDTH / 2, HEIGHT / 2);
+    await expectWin(page, 'the click');
+  });
+
+  await check('after a reload "completed" is kept and level 1 opens', async () => {
+    await sleep(500); // the storage is written right after the save; a reload is not that quick
+    await page.reload({ waitUntil: 'load' });
+    const s = await waitFor(page, 'the game to start again', (st) => st.game.scene === 'GameScene');
+    expect(s.game.completed >= 1, `"completed" is ${s.game.completed}`);
+    await waitFor(page, 'level 1 to open', inLevel(1));
+  });
+
+  await check('a touch wins level 0', async () => {
+    await page.goto(url + '?level=0', { waitUntil: 'load' });
+    await waitForTapWindow(page);
+    await page.touchscreen.tap(WIDTH / 2, HEIGHT / 2);
+    await expectWin(page, 'the touch');
+  });
+
+  await check('a Space press wins level 0', async () => {
+    await page.goto(url + '?level=0', { waitUntil: 'load' });
+    await waitForTapWindow(page);
+    await page.keyboard.press('Space');
+    await expectWin(page, 'the Space key');
+  });
+
+  let second = null;
+  await check('a second tab waits for the first and starts when it closes', async () => {
+    second = watch(await browser.newPage(), 'second tab');
+    await second.goto(url, { waitUntil: 'load' });
+    await sleep(1500);
+    expect((await state(second)) === null, 'the second tab started a game of its own');
+    const notice = await second.$eval('#notice', (n) => !n.hidden && n.textContent.includes('another tab'));
+    expect(notice, 'the second tab does not say why it waits');
+    await page.close();
+    const s = await waitFor(second, 'the second tab to start', (st) => st.game.scene === 'GameScene', 30000);
+    expect(s.game.completed >= 1, `the second tab lost the progress ("completed" is ${s.game.completed})`);
+  });
+
+  await check('with the server gone, the game still starts from the offline copy', async () => {
+    expect(second, 'no tab left open');
+    await second.evaluate(() => navigator.serviceWorker.ready);
+    server.closeAllConnections();
+    await new Promise((r) => server.close(r));
+    serverStopped = true;
+    await second.reload({ waitUntil: 'load' });
+    await waitFor(second, 'the game to start offline', (st) => st.game.scene === 'GameScene', 30000);
+  });
+
+  await check('no console error on any page', async () => {
+    expect(problems.length === 0, problems.join('; '));
+  });
+} catch (e) {
+  results.push(false);
+  console.log(`FAIL - the browser test could not run: ${e.message}`);
+} finally {
+  if (browser) await browser.close();
+  if (!serverStopped) server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+const passed = results.filter(Boolean).length;
+console.log(`${passed} passed, ${results.length - passed} failed`);
+process.exit(results.length > 0 && passed === results.length ? 0 : 1);
