@@ -35,6 +35,10 @@ file(COPY /usr/include/rapidjson DESTINATION "${RAPIDJSON_INCLUDE_DIRS}")
 
 # RapidJSON's headers are a system library's, as on the desktop, where its warnings stay quiet too.
 add_compile_options(-isystem "${RAPIDJSON_INCLUDE_DIRS}")
+# Debian's emscripten runs its JavaScript tools with Debian's node modules (acorn).
+set(CMAKE_C_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 # What libc++ 13 and the browser need of every source.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -17,7 +17,7 @@ recipe=1
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VELLORA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export NODE_PATH=/usr/share/nodejs
 started=$(date +%s)
 
