@@ -53,9 +53,16 @@ bool parseArguments(int argc, char** argv, desktop::Options& o) {
 EM_JS(void, pageDataWritten, (), { if (Module.velloraDataWritten) Module.velloraDataWritten(); });
 EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.velloraEnded(!!started); });
 
+// What the browser's frames cost the game, for the benchmark.
+unsigned long browserFrames = 0;
+double workMs = 0;
+
 void tick() {
     if (!theHost) return;
-    theHost->frame(emscripten_get_now() / 1000.0);
+    const double began = emscripten_get_now();
+    theHost->frame(began / 1000.0);
+    workMs += emscripten_get_now() - began;
+    ++browserFrames;
     // What a frame saved goes on to the browser's storage at once.
     if (const unsigned long writes = engine::atomicWriteCount(); writes != writesSeen) {
         writesSeen = writes;
@@ -79,6 +86,12 @@ EMSCRIPTEN_KEEPALIVE void vellora_visibility(int visible) {
 EMSCRIPTEN_KEEPALIVE const char* vellora_state() {
     static std::string text;
     text = theHost ? theHost->stateJson() : "{}";
+    return text.c_str();
+}
+// The browser frames so far and the milliseconds the game worked in them, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* vellora_timing() {
+    static std::string text;
+    text = "{\"frames\":" + std::to_string(browserFrames) + ",\"workMs\":" + std::to_string(workMs) + "}";
     return text.c_str();
 }
 }

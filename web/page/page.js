@@ -263,6 +263,8 @@
     window.vellora = {
       // The game's state, with the fields of the headless dump; null before the game runs.
       state: () => (running || ended ? JSON.parse(Module.UTF8ToString(Module._vellora_state())) : null),
+      // The browser frames so far and the game's milliseconds of work in them (the benchmark).
+      timing: () => (running ? JSON.parse(Module.UTF8ToString(Module._vellora_timing())) : null),
     };
     const script = document.createElement('script');
     script.src = 'vellora.js';

@@ -174,6 +174,21 @@ try {
     await expectWin(page, 'the touch');
   });
 
+  await check('a light press slows time only a little, as its pressure asks', async () => {
+    // A touch at a tenth of the full force asks for a time scale of 0.8; a screen without
+    // pressure would slow to 0.1 by holding.
+    await page.goto(url + '?level=0', { waitUntil: 'load' });
+    await waitFor(page, 'level 0 to open', inLevel(0));
+    await waitFor(page, 'level 0 to take touches', (s) => s.frame >= 100);
+    const point = (x) => [{ x, y: HEIGHT / 2, force: 0.1, radiusX: 5, radiusY: 5 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(WIDTH / 2) });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(WIDTH / 2 + 2) });
+    await sleep(500);
+    const held = await state(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    expect(held.timeScale > 0.6 && held.timeScale < 0.95, `the time scale is ${held.timeScale} while pressed lightly`);
+  });
+
   await check('a Space press wins level 0', async () => {
     await page.goto(url + '?level=0', { waitUntil: 'load' });
     await waitForTapWindow(page);
