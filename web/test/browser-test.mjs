@@ -153,6 +153,30 @@ try {
       `an empty frame: ${p.others} pixels besides the background, ${p.colours} colours`);
   });
 
+  await check('the canvas follows a resize, in the screen\'s own pixels', async () => {
+    const size = () => page.evaluate(() => [canvas.width, canvas.height]);
+    await page.setViewport({ width: 600, height: 900, deviceScaleFactor: 2, hasTouch: true });
+    await sleep(500);
+    const turned = await size();
+    await page.setViewport({ width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true });
+    await sleep(500);
+    const back = await size();
+    expect(turned[0] === 1200 && turned[1] === 1800, `a 600 x 900 window at twice the density: ${turned}`);
+    expect(back[0] === WIDTH && back[1] === HEIGHT, `back at ${WIDTH} x ${HEIGHT}: ${back}`);
+  });
+
+  await check('the Chinese and Japanese font arrives when the game first reads it', async () => {
+    const bytes = await page.evaluate(() => {
+      const path = '/Resources/fonts/chinese_japanese.ttf';
+      const listed = Module.FS.stat(path).size;
+      const read = Module.FS.readFile(path);
+      // A TrueType font starts with version 1.0.
+      return [listed, read.length, read[0], read[1], read[2], read[3]];
+    });
+    expect(bytes[0] > 1000000 && bytes[1] === bytes[0], `listed ${bytes[0]} bytes, read ${bytes[1]}`);
+    expect(bytes.slice(2).join() === '0,1,0,0', `not a TrueType font: it starts with ${bytes.slice(2)}`);
+  });
+
   await check('a click wins level 0 and level 1 opens', async () => {
     await waitForTapWindow(page);
     await page.mouse.click(WIDTH / 2, HEIGHT / 2);
