@@ -35,6 +35,9 @@ file(COPY /usr/include/rapidjson DESTINATION "${RAPIDJSON_INCLUDE_DIRS}")
 
 # RapidJSON's headers are a system library's, as on the desktop, where its warnings stay quiet too.
 add_compile_options(-isystem "${RAPIDJSON_INCLUDE_DIRS}")
+# Clang 14 warns at every comparison of RapidJSON's member iterators (their operators predate
+# C++20's reversed candidates); gcc, which the first CI stage holds to warnings as errors, does not.
+add_compile_options(-Wno-ambiguous-reversed-operator)
 # Debian's emscripten runs its JavaScript tools with Debian's node modules (acorn).
 set(CMAKE_C_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)

@@ -71,6 +71,11 @@
     });
   }
 
+  // The game asks the machine whether it is online; in a page the browser knows.
+  function setEnvironment() {
+    if (typeof ENV !== 'undefined') ENV.VELLORA_ONLINE = navigator.onLine ? '1' : '0';
+  }
+
   function mountData() {
     const FS = Module.FS;
     FS.mkdir(DATA);
@@ -219,7 +224,7 @@
     window.Module = {
       canvas,
       arguments: gameArguments(),
-      preRun: [mountData, addLazyFiles],
+      preRun: [setEnvironment, mountData, addLazyFiles],
       print: (text) => console.log(text),
       printErr: (text) => {
         lastError = text;
