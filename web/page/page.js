@@ -221,6 +221,7 @@
   // --- The game -------------------------------------------------------------------------------
   function start() {
     say('');
+    loading.classList.remove('done');
     window.Module = {
       canvas,
       arguments: gameArguments(),
@@ -290,6 +291,7 @@
         start();
         return holdForever();
       }
+      loading.classList.add('done');
       say('Vellora is already open in another tab or window. It starts here as soon as that one is closed.');
       navigator.locks.request(LOCK, () => {
         start();
