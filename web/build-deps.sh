@@ -36,7 +36,11 @@ for p in "${packages[@]}"; do [ -n "$(src_of "$p")" ] || need+=("$p"); done
 if [ ${#need[@]} -gt 0 ]; then
   echo "== Fetching the Debian sources of ${need[*]}"
   apt-get "${apt_opts[@]}" -q update
-  (cd "$dir/src" && apt-get "${apt_opts[@]}" -q source "${need[@]}")
+  # Unpacked aside first, so that a fetch cut short leaves no half a folder to be taken later.
+  rm -rf "$dir/src-new" && mkdir -p "$dir/src-new"
+  (cd "$dir/src-new" && apt-get "${apt_opts[@]}" -q source "${need[@]}")
+  find "$dir/src-new" -maxdepth 1 -mindepth 1 -type d -exec mv -t "$dir/src" {} +
+  rm -rf "$dir/src-new"
 fi
 
 cmake_lib() { # name source-dir cmake-args...
