@@ -81,7 +81,7 @@ std::string helpText(const std::string& program) {
            "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
            "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
            "  --solve-seconds N      wall time one level may take (default 120)\n"
-           "  --solve-frames N       no tap later than frame N of the level (default 3600)\n"
+           "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
            "  -j N                   levels solved side by side (default: one per core)\n"
            "\n"
            "  --help                 show this text\n"
