@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <rapidjson/document.h>
@@ -269,10 +270,23 @@ TEST_F(CliTest, ScreenshotsHaveTheScreenSize) {
     }
 }
 
-TEST_F(CliTest, ScreenshotThatCannotBeSavedFailsTheRun) {
-    RunResult r = runHeadless({"--frames", "2", "--screenshot", (dir / "no-such-folder" / "a.png").string() + "@1"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("a.png"), std::string::npos);
+// /dev/full took the picture and the run said it was done; a pipe hung it. A path that
+// cannot take a regular file is refused before the run.
+TEST_F(CliTest, AScreenshotPathThatCannotTakeAFileIsRefused) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.png");
+    const std::pair<std::string, const char*> cases[] = {
+        {(dir / "no-such-folder" / "a.png").string(), "is in a folder that does not exist"},
+        {(dir / "folder.png").string(), "is a folder"},
+        {(dir / "pipe.png").string(), "is a pipe"},
+        {"/dev/full", "is a device"},
+    };
+    for (const auto& [path, says] : cases) {
+        RunResult r = runHeadless({"--frames", "2", "--screenshot", path + "@1"});
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_NE(r.err.find(path + " " + says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+    }
 }
 
 void expectNodeFields(const rapidjson::Value& n) {
