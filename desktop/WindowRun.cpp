@@ -153,7 +153,10 @@ int runWindow(const Options& given) {
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
-        if (!windowStateWhy.empty() && host.saving()) setWindowStateAside(dataDir, windowStateWhy);
+        if (host.saving()) {
+            if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
+            removeTornWindowState(dataDir);
+        }
         WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());

@@ -57,6 +57,8 @@ void setWindowStateAside(const std::string& dataDir, const std::string& why) {
                 ", opening at the default size");
 }
 
+void removeTornWindowState(const std::string& dataDir) { engine::removeTornWrites(statePath(dataDir)); }
+
 bool saveWindowState(const std::string& dataDir, const WindowState& state, std::string& error) {
     rapidjson::StringBuffer buf;
     rapidjson::Writer<rapidjson::StringBuffer> out(buf);

@@ -22,6 +22,8 @@ std::optional<WindowState> loadWindowState(const std::string& dataDir, std::stri
 // Moves an unusable window.json aside, as an unreadable settings file is, and says so. Only
 // while this copy holds the data folder.
 void setWindowStateAside(const std::string& dataDir, const std::string& why);
+// Removes what a save cut short left beside window.json (only while holding the folder).
+void removeTornWindowState(const std::string& dataDir);
 // Writes the state atomically; false with error saying why.
 bool saveWindowState(const std::string& dataDir, const WindowState& state, std::string& error);
 // What this run opens with: the flags first, then what was kept, then the defaults.
