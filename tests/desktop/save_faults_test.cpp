@@ -188,7 +188,9 @@ size_t lineCount(const std::string& text) { return static_cast<size_t>(std::coun
 
 TEST_F(SaveFaults, EveryCallOfEverySaveFailsOnceAtEachPosition) {
     int tried = 0;
+    std::string perSaver;
     for (const Saver& saver : savers()) {
+        const int before = tried;
         // First saves (no file yet) and later ones (an old file to keep).
         for (const int old : {0, 1}) {
             const fs::path probe = root / (std::string(saver.name) + "-probe-" + std::to_string(old));
@@ -252,8 +254,9 @@ TEST_F(SaveFaults, EveryCallOfEverySaveFailsOnceAtEachPosition) {
                 }
             }
         }
+        perSaver += std::string(perSaver.empty() ? "" : ", ") + saver.name + " " + std::to_string(tried - before);
     }
-    std::printf("save faults: %d failure points tried\n", tried);
+    std::printf("save faults: %d failure points tried (%s)\n", tried, perSaver.c_str());
 }
 
 // A power cut keeps what reached the disk: the new file's data must be synced before the
