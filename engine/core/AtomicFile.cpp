@@ -167,26 +167,17 @@ bool appendToFile(const std::string& path, const std::string& data, std::string*
                                             : std::string("it is ") + kindOf(st.st_mode) + ", not a file";
         return false;
     }
-    const char* step = "write";
-    bool ok = writeAll(fd, data.data(), data.size());
-    if (ok) {
-        step = "sync";
-        ok = again([&] { return io::fsync(fd); }) == 0;
-    }
-    if (!ok) {
+    if (!writeAll(fd, data.data(), data.size())) {
         const int err = errno;
         // Cut a part-written text back off: the file keeps whole lines only.
-        if (::ftruncate(fd, st.st_size) != 0)
-            step = step[0] == 'w' ? "write (and cutting it back)" : "sync (and cutting it back)";
+        const bool cut = ::ftruncate(fd, st.st_size) == 0;
         io::close(fd);
-        return fail(step, err);
+        return fail(cut ? "write" : "write (and cutting it back)", err);
     }
-    // Synced: whatever close says now, the text is on the disk.
-    closeAfterSync(fd);
-    // A new file's name is made durable too; the text is in already, so a failure here is not
-    // one of the append.
-    if (st.st_size == 0)
-        syncFolder(folderOf(path));
+    // Not synced: a log is not worth a wait on the disk for every line (progress is, and is
+    // saved by writeFileAtomically). The text is the system's once written, so a close that
+    // fails now (EINTR, or an error the write already reported) loses nothing.
+    io::close(fd);
     return true;
 }
 

@@ -261,9 +261,11 @@ TEST_F(SaveFaults, EveryCallOfEverySaveFailsOnceAtEachPosition) {
 
 // A power cut keeps what reached the disk: the new file's data must be synced before the
 // rename puts it in place, and the folder synced after it, or the cut may leave an empty
-// file or bring the old name back.
+// file or bring the old name back. (The analytics log is appended to in place and not
+// synced: a line is not worth a wait on the disk.)
 TEST_F(SaveFaults, OneSaveSyncsItsDataBeforeTheRenameAndTheFolderAfterIt) {
     for (const Saver& saver : savers()) {
+        if (std::string(saver.name) == "analytics") continue;
         SCOPED_TRACE(saver.name);
         const fs::path dir = fs::canonical(root) / saver.name;
         fs::create_directories(dir);
@@ -284,20 +286,16 @@ TEST_F(SaveFaults, OneSaveSyncsItsDataBeforeTheRenameAndTheFolderAfterIt) {
         };
         const auto n = static_cast<long>(made.size());
         const long rename = first([](const Made& m) { return m.call == Call::Rename; });
-        const bool appends = rename == n; // the log is appended to in place
+        ASSERT_LT(rename, n) << "written in place";
         const std::string written = made[static_cast<size_t>(last([](const Made& m) { return m.call == Call::Write; }))].path;
         const long lastWrite = last([&](const Made& m) { return m.call == Call::Write; });
         const long dataSync = first([&](const Made& m) { return m.call == Call::Fsync && m.path == written; });
         const long folderSync = last([&](const Made& m) { return m.call == Call::Fsync && m.path == dir.string(); });
         ASSERT_LT(dataSync, n) << "the data is never synced";
         EXPECT_LT(lastWrite, dataSync);
-        if (!appends) {
-            EXPECT_NE(written.find(".tmp"), std::string::npos) << "written in place: " << written;
-            EXPECT_LT(dataSync, rename);
-            EXPECT_GT(folderSync, rename) << "the folder is not synced after the rename";
-        } else {
-            EXPECT_GT(folderSync, dataSync) << "a new log's name is not made durable";
-        }
+        EXPECT_NE(written.find(".tmp"), std::string::npos) << "written in place: " << written;
+        EXPECT_LT(dataSync, rename);
+        EXPECT_GT(folderSync, rename) << "the folder is not synced after the rename";
     }
 }
 
