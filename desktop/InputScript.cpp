@@ -4,13 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
 
 namespace desktop {
 
@@ -129,7 +128,7 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
         if (ec != std::errc() || end != f.data() + f.size())
             return fail("frame '" + engine::excerpt(f) + "' is not a whole number");
         if (w.size() < 2)
-            return fail("frame " + f + " has no event");
+            return fail("frame " + engine::excerpt(f) + " has no event");
         if (e.frame < lastFrame)
             return fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(lastFrame));
         if (std::string what = parseEvent(w, e); !what.empty())
@@ -142,19 +141,19 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 }
 
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not an input script";
+    // A regular file of a sane size only: a pipe would hang the run before it starts, a
+    // device such as /dev/zero would fill the memory.
+    std::string text, why;
+    switch (engine::readKeptFile(path, kMaxScriptBytes, text, why)) {
+    case engine::KeptFileRead::Missing:
+        error = path + ": cannot read the input script (" + std::strerror(ENOENT) + "); check the file's name";
         return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script (" + std::strerror(errno) + "); check the file's name";
+    case engine::KeptFileRead::Refused:
+        error = path + ": the input script " + why;
         return false;
+    case engine::KeptFileRead::Ok: break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(text.str(), path, out, error);
+    return parseInputScript(text, path, out, error);
 }
 
 std::string formatInputEvent(const InputEvent& e) {

@@ -13,9 +13,9 @@
 
 namespace desktop {
 
-// No frame past this (2^31 frames, over a year of play): a larger number is a slip, and near
-// the top of the counter a run's length would wrap.
-constexpr unsigned long kMaxFrame = 1ul << 31;
+// No frame past this, and no run longer (2^31 - 1 frames, over a year of play): a larger
+// number is a slip, and near the top of the counter a run's length would wrap.
+constexpr unsigned long kMaxFrame = (1ul << 31) - 1;
 
 struct InputEvent {
     enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground, KeyTapDown, KeyTapUp, KeyLeft,
@@ -29,7 +29,10 @@ struct InputEvent {
 // Parses a whole script; on a bad line returns false with error "NAME:LINE: what is wrong".
 bool parseInputScript(const std::string& text, const std::string& name, std::vector<InputEvent>& out,
                       std::string& error);
-// Reads and parses a file; an unreadable file or a folder is an error too ("NAME: ...").
+// Far above any play (an hour of busy input is a few MB), far below what would hurt.
+constexpr size_t kMaxScriptBytes = 32u << 20;
+// Reads and parses a file; an unreadable file, one that is not a regular file (a folder, a
+// pipe, a device) or one past kMaxScriptBytes is an error too ("NAME: ...").
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error);
 
 // One event as a script line (no newline); parseInputScript reads it back unchanged.

@@ -97,7 +97,8 @@ int runWindow(const Options& given) {
         }
     }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
-    const WindowState start = startWindowState(given, loadWindowState(dataDir));
+    std::string windowStateWhy;
+    const WindowState start = startWindowState(given, loadWindowState(dataDir, &windowStateWhy));
 
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -152,6 +153,10 @@ int runWindow(const Options& given) {
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
+        if (host.saving()) {
+            if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
+            removeTornWindowState(dataDir);
+        }
         WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());
@@ -213,15 +218,20 @@ int runWindow(const Options& given) {
                         std::to_string(ran > 0 ? static_cast<double>(shown) / ran : 0.0) + " a second)");
     }
 
-    // Closing the window saves everything: the store is flushed before the process goes,
-    // and the window's size and fullscreen state are kept for the next run.
-    host.shutdown();
+    // Closing the window saves everything: the window's size and fullscreen state are kept
+    // for the next run, then the store is flushed; all while the data folder is this copy's.
+    if (host.saving()) {
+        WindowState left;
+        fullscreen.windowedSize(left.width, left.height);
+        left.fullscreen = fullscreen.isOn();
+        if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
+            engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
+    }
+    if (std::string lost = host.shutdown(); !lost.empty()) {
+        engine::log("vellora: not saved: " + lost);
+        status = status == 0 ? 1 : status;
+    }
     recorder.finish(frame);
-    WindowState left;
-    fullscreen.windowedSize(left.width, left.height);
-    left.fullscreen = fullscreen.isOn();
-    if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
-        engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

@@ -251,6 +251,15 @@ TEST_F(MainMenuTest, KeysTurnThePagesAndPressPlayWhenAFingerCould) {
     EXPECT_EQ(game::GameDirector::getInstance()->getLevelIndex(), 20);
 }
 
+// A hand-edited file may hold a choice the play order does not have: play opens nothing.
+TEST_F(MainMenuTest, PlayWithAStoredChoiceOutsideThePlayOrderOpensNothing) {
+    MainMenu* menu = open(10, 99);
+    frames(120);
+    engine::Director::getInstance()->getEventDispatcher()->keyPressed(engine::KeyCode::Select);
+    frames(200);
+    EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), menu->getParent());
+}
+
 // Where the menu puts things on screens of both shapes, P being the season window's side.
 class MenuLayoutTest : public MainMenuTest {
 protected:
