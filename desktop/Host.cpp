@@ -124,6 +124,9 @@ void Host::dispatch(const InputEvent& e, int finger) {
     case Kind::KeyTapUp: events->keyReleased(engine::KeyCode::Select); break;
     case Kind::KeyLeft: events->keyPressed(engine::KeyCode::Left); break;
     case Kind::KeyRight: events->keyPressed(engine::KeyCode::Right); break;
+    case Kind::KeyUp: events->keyPressed(engine::KeyCode::Up); break;
+    case Kind::KeyDown: events->keyPressed(engine::KeyCode::Down); break;
+    case Kind::Hover: events->pointerMoved(); break;
     case Kind::Background:
         if (!background_ && app_) {
             background_ = true;
