@@ -48,6 +48,24 @@ std::string findResourceRoot(std::string* lookedIn) {
     return "";
 }
 
+Host::Launch Host::lockDataDir() {
+    const std::string dataDir =
+        options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
+    lockTaken_ = true;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    saving_ = true;
+    if (lock_.acquire(dataDir) == engine::FolderLock::Result::Taken) {
+        if (!options_.headless) {
+            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+            return Launch::Failed;
+        }
+        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
+        saving_ = false;
+    }
+    return Launch::Ok;
+}
+
 Host::Launch Host::launch() {
     engine::Random::seed(options_.seed);
     auto* director = engine::Director::getInstance();
@@ -64,17 +82,8 @@ Host::Launch Host::launch() {
     std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
     auto* store = engine::KeyValueStore::getInstance();
     // The lock first: until it is held, the files in the folder may be another copy's.
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    bool saving = true;
-    if (lock_.acquire(dataDir) == engine::FolderLock::Result::Taken) {
-        if (!options_.headless) {
-            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
-            return Launch::Failed;
-        }
-        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
-        saving = false;
-    }
+    if (!lockTaken_ && lockDataDir() != Launch::Ok) return Launch::Failed;
+    const bool saving = saving_;
     bool haveDataDir = store->open(dataDir, saving);
     // The director flushes the store at the end of every frame: what a frame wrote is on disk
     // before the next frame starts.
