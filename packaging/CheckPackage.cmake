@@ -73,6 +73,10 @@ if(NOT changelog MATCHES "^vellora \\(${VERSION}\\) ")
 endif()
 
 # Lintian, as a Debian packager would run it; its notes of lesser weight are shown, not failed.
+if(NOT LINTIAN)
+  message(STATUS "${deb}: every file in place (a sanitizer build: no lintian)")
+  return()
+endif()
 execute_process(COMMAND ${LINTIAN} --fail-on error,warning -I --pedantic ${deb} RESULT_VARIABLE rc OUTPUT_VARIABLE said
                 ERROR_VARIABLE said)
 if(NOT rc EQUAL 0)

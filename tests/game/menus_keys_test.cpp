@@ -140,6 +140,40 @@ TEST_F(MenuKeysTest, TheSettingsPanelByKeysAlone) {
     EXPECT_TRUE(menu->getFocus().isShown());
 }
 
+TEST_F(MenuKeysTest, AMouseMoveOrATouchHidesTheFrameAndTheFocusGoesBackToPlay) {
+    struct Case {
+        const char* what;
+        void (*pointer)();
+    };
+    const Case cases[] = {
+        {"the mouse moves", [] { engine::Director::getInstance()->getEventDispatcher()->pointerMoved(); }},
+        {"a finger lands where nothing is",
+         [] {
+             auto* events = engine::Director::getInstance()->getEventDispatcher();
+             events->touchBegan(0, {5, 5}, 0, 0);
+             events->touchEnded(0, {5, 5});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyFocus::setKeysInUse(false);
+        MainMenu* menu = openMenu(20, 20);
+        ASSERT_NE(menu, nullptr);
+        press(KeyCode::Up);
+        press(KeyCode::Left);
+        ASSERT_EQ(menu->getFocus().focusedName(), "settings");
+        ASSERT_TRUE(menu->getFocus().isShown());
+        c.pointer();
+        frames(1);
+        EXPECT_FALSE(menu->getFocus().isShown());
+        EXPECT_EQ(menu->getFocus().focusedName(), "play");
+        // The next arrow shows it again, where the focus rests.
+        press(KeyCode::Up);
+        EXPECT_TRUE(menu->getFocus().isShown());
+        EXPECT_EQ(menu->getFocus().focusedName(), "play");
+    }
+}
+
 // The frame is drawn in the screen's points: on a screen twice as large its line is twice as
 // thick, and it goes round the framed button's picture.
 TEST_F(MenuKeysTest, TheFrameScalesWithThePicture) {
