@@ -3,6 +3,7 @@
 # under it (HOMEPAGE/screenshots/NAME, made by scripts/screenshots into packaging/screenshots/);
 # when it is not, neither is named, so no address points at a page that does not exist.
 #   cmake -DTEMPLATE=...xml.in -DOUT=...xml -DVERSION=1.0 -DHOMEPAGE=https://... -DSHOTS=dir -P metainfo.cmake
+cmake_minimum_required(VERSION 3.22) # @NAME@ in a quoted argument is then plain text
 set(screenshots "first-level.png|The first level: one dot, one target"
                 "main-menu.png|The main menu with its season pages, played from the keyboard"
                 "pause-bar.png|A level with its pause bar open")
