@@ -176,11 +176,11 @@ void MainMenu::addFocus() {
                     },
                     [pages, level] { pages->pressCircle(level); }, "level " + std::to_string(level + 1)});
     }
-    focus_.addButton(leftArrow_, "previous season");
-    focus_.addButton(rightArrow_, "next season");
-    focus_.addButton(settingsButton_, "settings");
-    focus_.addButton(playButton_, "play");
-    focus_.addButton(soundButton_, "sound");
+    focus_.addButtons({{leftArrow_, "previous season"},
+                       {rightArrow_, "next season"},
+                       {settingsButton_, "settings"},
+                       {playButton_, "play"},
+                       {soundButton_, "sound"}});
     focus_.setDefault(playButton_);
     focus_.setEngagedWhen([this] { return settings_ == nullptr; });
     focus_.wake();

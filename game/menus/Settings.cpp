@@ -101,11 +101,11 @@ bool Settings::init() {
     twitterButton_->setPosition(W / 2, H / 2);
     leaderboardsButton_->setPosition(W / 2 + 2 * bw, H / 2);
 
-    focus_.addButton(rateButton_, "rate");
-    focus_.addButton(facebookButton_, "facebook");
-    focus_.addButton(twitterButton_, "twitter");
-    focus_.addButton(leaderboardsButton_, "leaderboards");
-    focus_.addButton(closeButton_, "close");
+    focus_.addButtons({{rateButton_, "rate"},
+                       {facebookButton_, "facebook"},
+                       {twitterButton_, "twitter"},
+                       {leaderboardsButton_, "leaderboards"},
+                       {closeButton_, "close"}});
     focus_.setDefault(rateButton_);
     focus_.setEngagedWhen([this] { return !closing_ && !leaderboards_; });
     focus_.wake();

@@ -136,11 +136,11 @@ bool PauseLayer::init() {
     refreshLevelArrowState();
 
     // Left to right as the bar shows them; the menu button, in the middle, first.
-    focus_.addButton(leftArrow_, "previous level");
-    focus_.addButton(rateButton_, "rate");
-    focus_.addButton(menuButton_, "menu");
-    focus_.addButton(soundButton_, "sound");
-    focus_.addButton(rightArrow_, "next level");
+    focus_.addButtons({{leftArrow_, "previous level"},
+                       {rateButton_, "rate"},
+                       {menuButton_, "menu"},
+                       {soundButton_, "sound"},
+                       {rightArrow_, "next level"}});
     focus_.setDefault(menuButton_);
     focus_.setEngagedWhen([this] { return active_; });
     return true;

@@ -104,6 +104,10 @@ void KeyFocus::addButton(QxButton* button, std::string name) {
     add({button, [button] { return button->isActive(); }, [button] { button->press(); }, std::move(name)});
 }
 
+void KeyFocus::addButtons(std::initializer_list<std::pair<QxButton*, const char*>> buttons) {
+    for (const auto& [button, name] : buttons) addButton(button, name);
+}
+
 void KeyFocus::setDefault(engine::Node* node) {
     default_ = node;
     if (!keysInUse()) current_ = defaultIndex();

@@ -6,6 +6,8 @@
 // while it is hidden the focus rests on the screen's default control, so a Select press
 // does what it always did.
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@ public:
     void add(Item item);
     // A button: available while it is active and shown, activated as a finger lifted on it.
     void addButton(QxButton* button, std::string name);
+    // Buttons in the order the screen shows them, each with its name.
+    void addButtons(std::initializer_list<std::pair<QxButton*, const char*>> buttons);
     // The control the focus rests on while the frame is hidden, and starts from.
     void setDefault(engine::Node* node);
 
