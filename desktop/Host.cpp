@@ -48,22 +48,10 @@ std::string findResourceRoot(std::string* lookedIn) {
     return "";
 }
 
-Host::Launch Host::launch() {
-    engine::Random::seed(options_.seed);
-    auto* director = engine::Director::getInstance();
-    director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
-    director->createView("Vellora");
-
-    std::string lookedIn;
-    std::string resources = findResourceRoot(&lookedIn);
-    if (resources.empty())
-        engine::log("vellora: cannot find the Resources folder (looked in " + lookedIn +
-                    "; set VELLORA_RESOURCES); pictures and sounds will be missing");
-    engine::FileUtils::getInstance()->setResourceRoot(resources);
-
-    std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
-    auto* store = engine::KeyValueStore::getInstance();
-    // The lock first: until it is held, the files in the folder may be another copy's.
+Host::Launch Host::lockDataDir() {
+    const std::string dataDir =
+        options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
+    lockTaken_ = true;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     saving_ = true;
@@ -91,6 +79,26 @@ Host::Launch Host::launch() {
         saving_ = false;
         break;
     }
+    return Launch::Ok;
+}
+
+Host::Launch Host::launch() {
+    engine::Random::seed(options_.seed);
+    auto* director = engine::Director::getInstance();
+    director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
+    director->createView("Vellora");
+
+    std::string lookedIn;
+    std::string resources = findResourceRoot(&lookedIn);
+    if (resources.empty())
+        engine::log("vellora: cannot find the Resources folder (looked in " + lookedIn +
+                    "; set VELLORA_RESOURCES); pictures and sounds will be missing");
+    engine::FileUtils::getInstance()->setResourceRoot(resources);
+
+    std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
+    auto* store = engine::KeyValueStore::getInstance();
+    // The lock first: until it is held, the files in the folder may be another copy's.
+    if (!lockTaken_ && lockDataDir() != Launch::Ok) return Launch::Failed;
     const bool saving = saving_;
     bool haveDataDir = store->open(dataDir, saving);
     // The director flushes the store at the end of every frame: what a frame wrote is on disk
@@ -154,6 +162,9 @@ void Host::dispatch(const InputEvent& e, int finger) {
     case Kind::KeyTapUp: events->keyReleased(engine::KeyCode::Select); break;
     case Kind::KeyLeft: events->keyPressed(engine::KeyCode::Left); break;
     case Kind::KeyRight: events->keyPressed(engine::KeyCode::Right); break;
+    case Kind::KeyUp: events->keyPressed(engine::KeyCode::Up); break;
+    case Kind::KeyDown: events->keyPressed(engine::KeyCode::Down); break;
+    case Kind::Hover: events->pointerMoved(); break;
     case Kind::Background:
         if (!background_ && app_) {
             background_ = true;

@@ -26,6 +26,9 @@ public:
     // headless run goes on without saving anything; a window refuses to start (Failed),
     // saying so.
     Launch launch();
+    // Takes the data folder's lock, as launch() does when it has not been taken yet; a window
+    // takes it before it opens, so a second copy refuses before it shows anything.
+    Launch lockDataDir();
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
     // Flushes the store and the services and lets them go, then the data folder's lock.
@@ -42,6 +45,7 @@ public:
 private:
     const Options& options_;
     engine::FolderLock lock_;
+    bool lockTaken_ = false, saving_ = true;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
     bool saving_ = false;

@@ -78,20 +78,24 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
         return noArgs(Kind::Background);
     if (name == "foreground")
         return noArgs(Kind::Foreground);
+    if (name == "hover")
+        return noArgs(Kind::Hover);
     if (name == "key") {
-        static const std::pair<const char*, Kind> keys[] = {{"back", Kind::KeyBack},       {"menu", Kind::KeyMenu},
-                                                            {"tap-down", Kind::KeyTapDown}, {"tap-up", Kind::KeyTapUp},
-                                                            {"left", Kind::KeyLeft},       {"right", Kind::KeyRight}};
+        static const std::pair<const char*, Kind> keys[] = {
+            {"back", Kind::KeyBack}, {"menu", Kind::KeyMenu},   {"tap-down", Kind::KeyTapDown},
+            {"tap-up", Kind::KeyTapUp}, {"left", Kind::KeyLeft}, {"right", Kind::KeyRight},
+            {"up", Kind::KeyUp},     {"down", Kind::KeyDown}};
         if (args != 1)
-            return "key needs one of: back, menu, tap-down, tap-up, left, right";
+            return "key needs one of: back, menu, tap-down, tap-up, left, right, up, down";
         for (const auto& [word, kind] : keys)
             if (w[2] == word) {
                 e.kind = kind;
                 return "";
             }
-        return "unknown key '" + engine::excerpt(w[2]) + "' (back, menu, tap-down, tap-up, left or right)";
+        return "unknown key '" + engine::excerpt(w[2]) + "' (back, menu, tap-down, tap-up, left, right, up or down)";
     }
-    return "unknown event '" + engine::excerpt(name) + "' (down, move, up, cancel, key, background or foreground)";
+    return "unknown event '" + engine::excerpt(name) +
+           "' (down, move, up, cancel, key, hover, background or foreground)";
 }
 
 // The shortest text that reads back as the same float, so a replay is exact.
@@ -176,6 +180,9 @@ std::string formatInputEvent(const InputEvent& e) {
     case Kind::KeyTapUp: s += "key tap-up"; break;
     case Kind::KeyLeft: s += "key left"; break;
     case Kind::KeyRight: s += "key right"; break;
+    case Kind::KeyUp: s += "key up"; break;
+    case Kind::KeyDown: s += "key down"; break;
+    case Kind::Hover: s += "hover"; break;
     }
     return s;
 }

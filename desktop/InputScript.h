@@ -3,8 +3,10 @@
 //   FRAME down X Y [FORCE MAXFORCE] | FRAME move X Y [FORCE MAXFORCE] | FRAME up X Y
 //   FRAME cancel | FRAME key back | FRAME key menu | FRAME background | FRAME foreground
 //   FRAME key tap-down | FRAME key tap-up | FRAME key left | FRAME key right
+//   FRAME key up | FRAME key down | FRAME hover
 // The tap key is Space, Return or a gamepad's A: held down it is the finger at the screen's
-// centre in a level, and presses play in the menu. Left and right turn the menu's pages.
+// centre in a level; on a screen with buttons it presses the one the arrow keys framed (play
+// in the menu while none is framed). Hover is the mouse moved without a press: the frame goes.
 // X and Y are window pixels from the top-left corner; '#' starts a comment. Frames never go
 // backwards; events of one frame keep their order. The script knows one finger only (the
 // game is played with one), finger 0.
@@ -19,7 +21,7 @@ constexpr unsigned long kMaxFrame = (1ul << 31) - 1;
 
 struct InputEvent {
     enum class Kind { Down, Move, Up, Cancel, KeyBack, KeyMenu, Background, Foreground, KeyTapDown, KeyTapUp, KeyLeft,
-                      KeyRight };
+                      KeyRight, KeyUp, KeyDown, Hover };
     unsigned long frame = 0;
     Kind kind = Kind::Down;
     float x = 0, y = 0;
