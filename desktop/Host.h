@@ -48,7 +48,6 @@ private:
     bool lockTaken_ = false, saving_ = true;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
-    bool saving_ = false;
 };
 
 } // namespace desktop

@@ -16,6 +16,7 @@
   let lastError = '';
   let running = false; // the game's frames run
   let ended = false; // the game ended, or could not start
+  let failed = ''; // why the program stopped, when it did
 
   function say(text, button, action) {
     noticeText.textContent = text;
@@ -253,6 +254,12 @@
           canvas.focus();
         },
       ],
+      onAbort: (what) => {
+        failed = String(what || lastError || 'an unknown error');
+        running = false;
+        loading.classList.add('done');
+        say('Vellora stopped: ' + failed + '.', 'Start again', () => location.reload());
+      },
       velloraDataWritten: persist,
       velloraEnded: () => {
         ended = true;
@@ -268,7 +275,9 @@
     };
     window.vellora = {
       // The game's state, with the fields of the headless dump; null before the game runs.
-      state: () => (running || ended ? JSON.parse(Module.UTF8ToString(Module._vellora_state())) : null),
+      state: () => (!failed && (running || ended) ? JSON.parse(Module.UTF8ToString(Module._vellora_state())) : null),
+      // Why the program stopped ("" while it runs or has not started).
+      failed: () => failed,
       // The browser frames so far and the game's milliseconds of work in them (the benchmark).
       timing: () => (running ? JSON.parse(Module.UTF8ToString(Module._vellora_timing())) : null),
     };

@@ -47,6 +47,8 @@ async function waitFor(page, what, test, timeoutMs = 60000) {
   const until = Date.now() + timeoutMs;
   let last = null;
   while (Date.now() < until) {
+    const failed = await page.evaluate(() => (window.vellora ? window.vellora.failed() : ''));
+    if (failed) throw new Error(`the program stopped: ${failed}`);
     last = await state(page);
     if (last && test(last)) return last;
     await sleep(30);
