@@ -48,6 +48,7 @@ private:
     bool lockTaken_ = false;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
+    bool saving_ = false;
 };
 
 } // namespace desktop
