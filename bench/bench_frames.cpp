@@ -7,6 +7,8 @@
 // by leaving each quad out and comparing the pictures). Prints one table.
 //   bench_frames              the table
 //   bench_frames --all-quads  the same with every submitted quad drawn (no quad left out)
+//   bench_frames --only NAME  only the screens of that name, as the table names them
+//                             (repeatable: --only "level 67" --only menu)
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,12 +246,15 @@ double buildMs(int index) {
 }
 
 // Every screen at one size; written as lines "name\tfields" to out.
+std::vector<std::string> only; // screens asked for by name; empty: all
+
 void measure(Size2 size, bool allQuads, std::FILE* out) {
     auto app = launchGame(size);
     auto* d = engine::Director::getInstance();
     auto backend = engine::SdlBackend::createSoftware(size.w, size.h);
     engine::Renderer& list = d->getRenderer();
     for (const screens::Screen& screen : screens::all()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), screen.name) == only.end()) continue;
         if (!screen.show()) continue;
         Row row;
         row.name = screen.name;
@@ -339,8 +344,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--all-quads") == 0) {
             allQuads = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only.emplace_back(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: bench_frames [--all-quads]\n");
+            std::fprintf(stderr, "usage: bench_frames [--all-quads] [--only SCREEN]...\n");
             return 2;
         }
     }
