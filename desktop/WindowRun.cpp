@@ -132,6 +132,7 @@ int runWindow(const Options& given) {
         SDL_Quit();
         return 1;
     }
+    engine::logInfo("window: " + backend->description());
     Fullscreen fullscreen(window);
     if (start.fullscreen) fullscreen.set(true);
     auto* director = engine::Director::getInstance();

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +22,41 @@ struct SdlBackend::TextureHandle {
     SDL_Texture* texture;
 };
 
+namespace {
+
+// The OpenGL driver's name for the renderer's context ("llvmpipe (LLVM 15.0.6, 256 bits)"),
+// empty when the renderer is not OpenGL. Its context is current once it is made.
+std::string glDriverName(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || SDL_strncasecmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : "";
+}
+
+// OpenGL drawn by the CPU (Mesa's llvmpipe, softpipe or swrast) costs one and a half to two
+// times what SDL's own software renderer costs for the same picture.
+bool drawnByCpu(const std::string& glDriver) {
+    std::string lower = glDriver;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+// Without a GPU's device node no OpenGL here can be anything but a CPU rasteriser: the
+// software renderer is chosen without starting OpenGL at all (about 45 ms and tens of MB).
+bool noGpuDevice() {
+    if (const char* sw = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && SDL_strcmp(sw, "0") != 0) return true;
+    for (const char* node : {"/dev/dri", "/dev/nvidiactl"})
+        if (access(node, F_OK) == 0) return false;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight) {
     if (!window || logicalWidth <= 0 || logicalHeight <= 0) return nullptr;
     // SDL's software renderer draws into the window's surface, which SDL would otherwise copy
@@ -28,9 +65,26 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     // the window system's own means instead. An SDL_FRAMEBUFFER_ACCELERATION set in the
     // environment still decides.
     auto plainSurface = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
-    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && SDL_strcasecmp(asked, "software") == 0)
-        plainSurface();
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool driverAsked = asked && *asked;
+    if (driverAsked && SDL_strcasecmp(asked, "software") == 0) plainSurface();
+    std::string why;
+    SDL_Renderer* r = nullptr;
+    if (!driverAsked && noGpuDevice()) {
+        why = "no GPU here, so OpenGL would be drawn by the CPU";
+    } else {
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // An explicit SDL_RENDER_DRIVER is kept, whatever draws it.
+        if (const std::string gl = r ? glDriverName(r) : ""; !driverAsked && drawnByCpu(gl)) {
+            why = "OpenGL here is " + gl + ", drawn by the CPU";
+            SDL_DestroyRenderer(r);
+            r = nullptr;
+        } else if (!r) {
+            why = std::string("no accelerated renderer: ") + SDL_GetError();
+        } else if (driverAsked) {
+            why = std::string("as SDL_RENDER_DRIVER=") + asked + " asks";
+        }
+    }
     if (!r) {
         plainSurface();
         r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -45,9 +99,13 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     b->renderer_ = r;
     b->window_ = window;
     SDL_RendererInfo info;
-    b->softwareWindow_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool infoKnown = SDL_GetRendererInfo(r, &info) == 0;
+    b->softwareWindow_ = infoKnown && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     b->width_ = logicalWidth;
     b->height_ = logicalHeight;
+    b->description_ = b->softwareWindow_ ? "SDL's software renderer" : std::string(infoKnown ? info.name : "?") + " renderer";
+    if (const std::string gl = b->softwareWindow_ ? "" : glDriverName(r); !gl.empty()) b->description_ += " on " + gl;
+    if (!why.empty()) b->description_ += " (" + why + ")";
     return b;
 }
 

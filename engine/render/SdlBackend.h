@@ -34,6 +34,9 @@ public:
     // Where the picture sits in the window's output now (a software surface: one to one).
     Letterbox currentFit() const;
 
+    // Which renderer draws the window, and why it was chosen, for the log.
+    const std::string& description() const { return description_; }
+
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }
 
@@ -81,6 +84,7 @@ private:
     SDL_Window* window_ = nullptr;
     bool softwareWindow_ = false; // SDL's software renderer drawing into the window
     int width_ = 0, height_ = 0;
+    std::string description_ = "SDL's software renderer on a surface";
 };
 
 } // namespace engine
