@@ -101,6 +101,8 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     SDL_RendererInfo info;
     const bool infoKnown = SDL_GetRendererInfo(r, &info) == 0;
     b->softwareWindow_ = infoKnown && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // The window's surface keeps its pixels from frame to frame: only what changed is drawn.
+    b->redrawChangedOnly_ = b->softwareWindow_;
     b->width_ = logicalWidth;
     b->height_ = logicalHeight;
     b->description_ = b->softwareWindow_ ? "SDL's software renderer" : std::string(infoKnown ? info.name : "?") + " renderer";
@@ -260,7 +262,7 @@ bool SdlBackend::stencilCovers(const ClipLevel& c, float x, float y) const {
 }
 
 void SdlBackend::popClip() {
-    if (clips_.empty()) return;
+    if (clips_.size() <= rootClips_) return;
     const ClipLevel c = clips_.back();
     if (c.masked) {
         SDL_RenderFlush(renderer_);
@@ -307,8 +309,12 @@ bool copyableRectangle(const SDL_Vertex* v, const Texture* texture, BlendMode bl
     return alongAxes && du >= 1 && dv >= 1;
 }
 
-// Whether the quad's two triangles share its diagonal 0-2 rather than 1-3.
-bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend, bool copyUpright) {
+// Whether the quad's two triangles share its diagonal 0-2 rather than 1-3. scaledCopy, when
+// given, says whether SDL copies it as a rectangle of another size than its picture's: such
+// a copy cut by a clip is scaled from a rounded part of the picture, so its pixels differ
+// from the whole copy's.
+bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend, bool copyUpright,
+                         char* scaledCopy = nullptr) {
     const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position, &p3 = v[3].position;
     const bool firstEdgeLevel = p0.y == p1.y && p2.y == p3.y && p0.x == p3.x && p1.x == p2.x;
     const bool firstEdgeUpright = p0.x == p1.x && p2.x == p3.x && p0.y == p3.y && p1.y == p2.y;
@@ -323,6 +329,13 @@ bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend,
             v[k].position.y = std::trunc(v[k].position.y);
         }
     }
+    if (scaledCopy) {
+        // Untextured, the copy is a fill, which a clip cuts exactly.
+        const float du = texture ? std::fabs(v[2].tex_coord.x - v[0].tex_coord.x) * static_cast<float>(texture->getPixelsWide()) : 0;
+        const float dv = texture ? std::fabs(v[2].tex_coord.y - v[0].tex_coord.y) * static_cast<float>(texture->getPixelsHigh()) : 0;
+        const float w = std::fabs(v[2].position.x - v[0].position.x), h = std::fabs(v[2].position.y - v[0].position.y);
+        *scaledCopy = copy && texture && (std::fabs(du - w) > 0.01f || std::fabs(dv - h) > 0.01f);
+    }
     // In screen pixels (y down) 0-2 is the top-left to bottom-right diagonal when both grow.
     const bool firstIsMain = (v[2].position.x - v[0].position.x) * (v[2].position.y - v[0].position.y) > 0;
     return copy == firstIsMain;
@@ -331,10 +344,11 @@ bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend,
 } // namespace
 
 void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend,
-                            bool copyUpright) {
+                            bool copyUpright, char* scaledCopies) {
     static constexpr int kAlongFirst[6] = {0, 1, 2, 0, 2, 3}, kAlongSecond[6] = {0, 1, 3, 1, 2, 3};
     for (uint32_t i = 0; i < count; ++i, v += 4, idx += 6) {
-        const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright) ? kAlongFirst : kAlongSecond;
+        char* scaled = scaledCopies ? scaledCopies + i : nullptr;
+        const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright, scaled) ? kAlongFirst : kAlongSecond;
         for (int j = 0; j < 6; ++j) idx[j] = static_cast<int>(i * 4) + k[j];
     }
 }
@@ -379,18 +393,16 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     // there upright quads stay on triangles, like every other quad. SDL's own software
     // renderer in a window shown one to one draws them as the offscreen surface does.
     const bool copyUpright = surface_ != nullptr || (softwareWindow_ && oneToOne);
-    if (window_ && !oneToOne) {
-        // Black bars around the picture, the clear colour inside it.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(renderer_, nullptr);
+    // Only the software rasteriser's pixels are known to stay as they were between frames.
+    drewWhole_ = true;
+    damage_.clear();
+    if (redrawChangedOnly_ && copyUpright) {
+        drewWhole_ = !diff_.compare(list, bg, width_, height_, damage_);
+        if (drewWhole_) damage_.clear();
+        else if (damage_.empty()) return; // the same picture as the last frame's
     } else {
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(renderer_);
+        diff_.forget();
     }
-
     const std::vector<Quad>& quads = list.quads();
     const float h = static_cast<float>(height_);
     vertices_.resize(quads.size() * 4);
@@ -408,21 +420,99 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
     }
     if (indices_.size() < quads.size() * 6) indices_.resize(quads.size() * 6);
+    scaledCopies_.assign(quads.size(), 0);
+    for (const DrawCommand& c : list.commands())
+        if (c.kind == DrawCommand::Kind::Quads && c.quadCount > 0)
+            splitQuads(vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
+                       indices_.data() + static_cast<size_t>(c.firstQuad) * 6, c.quadCount, c.texture, c.blend,
+                       copyUpright, scaledCopies_.data() + c.firstQuad);
+    if (!drewWhole_) {
+        // A scaled copy is redrawn whole wherever it is redrawn at all: the areas grow to
+        // hold every one they cut, until none is cut.
+        const std::vector<PixelRect>& bounds = diff_.bounds();
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t k = 0; k < quads.size(); ++k) {
+                if (!scaledCopies_[k]) continue;
+                const PixelRect& b = bounds[k];
+                for (PixelRect& r : damage_)
+                    if (r.intersects(b) && !r.contains(b)) {
+                        r = r.united(b);
+                        grew = true;
+                    }
+            }
+            if (grew) FrameDiff::simplify(damage_);
+        }
+        if (FrameDiff::mostOfScreen(damage_, width_, height_)) {
+            drewWhole_ = true;
+            damage_.clear();
+        }
+    }
+    if (!drewWhole_) {
+        // Each changed area is cleared by itself, below.
+    } else if (window_ && !oneToOne) {
+        // Black bars around the picture, the clear colour inside it.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer_);
+    }
+
+    if (drewWhole_) {
+        drawPass(list, nullptr);
+    } else {
+        for (const PixelRect& r : damage_) {
+            // Each area starts from the clear colour, as the whole frame does.
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+            const SDL_Rect area{r.x, r.y, r.w, r.h};
+            SDL_RenderFillRect(renderer_, &area);
+            drawPass(list, &r);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (surface_) SDL_RenderFlush(renderer_);
+}
+
+void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
+    clips_.clear();
+    masks_.clear();
+    rootClips_ = 0;
+    if (area) {
+        clips_.push_back(ClipLevel{area->x, area->y, area->w, area->h, true, false});
+        rootClips_ = 1;
+    }
+    applyClip();
+    const std::vector<PixelRect>& bounds = diff_.bounds();
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
         case DrawCommand::Kind::PushClip: pushClip(c, list); break;
         case DrawCommand::Kind::PopClip: popClip(); break;
         case DrawCommand::Kind::Quads: {
             if (c.quadCount == 0 || (!clips_.empty() && clips_.back().empty)) break;
+            const int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
+            int count = static_cast<int>(c.quadCount * 6);
+            if (area) {
+                // Only the quads that reach into the area; the rest would be clipped away.
+                passIndices_.clear();
+                for (uint32_t k = 0; k < c.quadCount; ++k)
+                    if (bounds[c.firstQuad + k].intersects(*area))
+                        passIndices_.insert(passIndices_.end(), idx + k * 6, idx + k * 6 + 6);
+                if (passIndices_.empty()) break;
+                idx = passIndices_.data();
+                count = static_cast<int>(passIndices_.size());
+            }
             const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
             SDL_Texture* t = textureFor(c.texture);
             if (t) SDL_SetTextureBlendMode(t, mode);
             else SDL_SetRenderDrawBlendMode(renderer_, mode);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
-            int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
-            splitQuads(first, idx, c.quadCount, c.texture, c.blend, copyUpright);
-            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx,
-                                   static_cast<int>(c.quadCount * 6)) != 0)
+            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx, count) != 0)
                 logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +
                         SDL_GetError());
             ++geometryCalls_;
@@ -430,12 +520,25 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (surface_) SDL_RenderFlush(renderer_);
 }
 
 void SdlBackend::present() {
-    if (window_) SDL_RenderPresent(renderer_);
+    if (!window_) return;
+    if (softwareWindow_ && !drewWhole_) {
+        // Nothing changed: the window keeps the picture it has.
+        if (damage_.empty()) return;
+        SDL_RenderFlush(renderer_);
+        presentRects_.clear();
+        for (const PixelRect& r : damage_) presentRects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        SDL_UpdateWindowSurfaceRects(window_, presentRects_.data(), static_cast<int>(presentRects_.size()));
+        return;
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::setRedrawChangedOnly(bool on) {
+    redrawChangedOnly_ = on;
+    diff_.forget();
 }
 
 bool SdlBackend::readPixels(int& width, int& height, std::vector<uint8_t>& rgba) {

@@ -6,6 +6,11 @@
 
 namespace engine {
 
+Texture::Texture() {
+    static uint64_t next = 0;
+    serial_ = ++next;
+}
+
 Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, const std::string& name) {
     if (!surface) return nullptr;
     SDL_Surface* rgba = surface;

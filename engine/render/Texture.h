@@ -33,13 +33,17 @@ public:
     // Every pixel fully opaque (looked at once, on the first question): what the picture
     // covers hides what lies under it.
     bool isOpaque() const;
+    // Unique for the life of the process (an address may be reused by the next picture):
+    // what tells a frame's picture from the last frame's one.
+    uint64_t serial() const { return serial_; }
 
     // Backend handle cache: the backend that uploaded it, and its object.
     void* backendHandle(const void* backend) const { return backend == backendOwner_ ? backendHandle_ : nullptr; }
     void setBackendHandle(const void* backend, void* handle, void (*destroy)(void*));
 
 private:
-    Texture() = default;
+    Texture();
+    uint64_t serial_;
     SDL_Surface* surface_ = nullptr;
     int width_ = 0, height_ = 0;
     float contentScale_ = 1;
