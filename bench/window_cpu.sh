@@ -5,11 +5,12 @@
 # frames it showed and dropped (of 60 a second), and its peak resident size.
 #   bench/window_cpu.sh [-s SECONDS] [-S WxH]... [-b PROGRAM] [-j JOBS] [SCREEN]...
 # Screens: start (the loading scene, then the menu), menu, level2, pause, level51 (the
-# mountain, its finale played by its replay), level67 (space, its finale too), hidden (a
-# level run in the background: minimised); all of them by default. Sizes default to
-# 1280x720 and 1920x1080. SDL_RENDER_DRIVER set in the environment picks another renderer.
-# Needs Xvfb (Debian's xvfb) and GNU time; JOBS runs go at once, each on an X server of its
-# own (default 1: a quiet machine measures best one at a time).
+# mountain, its finale played by its replay), level67 (space, its finale too), minimised
+# (the space level sent to the background, as a minimised window is), hidden (the space
+# level's window unmapped a second after it opened); all of them by default. Sizes default
+# to 1280x720 and 1920x1080. SDL_RENDER_DRIVER set in the environment picks another
+# renderer. Needs Xvfb (Debian's xvfb), xdotool and GNU time; JOBS runs go at once, each on
+# an X server of its own (default 1: a quiet machine measures best one at a time).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=60
@@ -22,14 +23,15 @@ while getopts "s:S:b:j:" o; do
     S) sizes+=("$OPTARG") ;;
     b) program=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 [ ${#sizes[@]} -eq 0 ] && sizes=(1280x720 1920x1080)
 screens=("$@")
-[ ${#screens[@]} -eq 0 ] && screens=(start menu level2 pause level51 level67 hidden)
+[ ${#screens[@]} -eq 0 ] && screens=(start menu level2 pause level51 level67 minimised hidden)
 command -v Xvfb >/dev/null || { echo "window_cpu: Xvfb is missing (apt install xvfb)" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "window_cpu: xdotool is missing (apt install xdotool)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "window_cpu: GNU time is missing (apt install time)" >&2; exit 1; }
 [ -x "$program" ] || { echo "window_cpu: no program at $program (build it, or give -b)" >&2; exit 1; }
 frames=$((seconds * 60))
@@ -46,7 +48,10 @@ flags() {
     pause) printf '60 key back\n' > "$dir/in.txt"; echo "--level 2 --input $dir/in.txt" ;;
     level51) echo "--level 51 --input $here/tests/replays/051.txt" ;;
     level67) echo "--level 67 --input $here/tests/replays/067.txt" ;;
-    hidden) printf '60 background\n' > "$dir/in.txt"; echo "--level 67 --input $dir/in.txt" ;;
+    # The script holds the game in the background past the run's end (a script's end
+    # brings it back to the foreground).
+    minimised) printf '60 background\n999999 foreground\n' > "$dir/in.txt"; echo "--level 67 --input $dir/in.txt" ;;
+    hidden) echo "--level 67" ;;
     *) echo "window_cpu: unknown screen $screen" >&2; return 1 ;;
   esac
 }
@@ -59,6 +64,9 @@ run() { # screen size display
   Xvfb ":$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
   local xvfb=$!
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  if [ "$screen" = hidden ]; then
+    (sleep 1; DISPLAY=":$display" xdotool search --sync --name '^Vellora' windowunmap >/dev/null 2>&1) &
+  fi
   # shellcheck disable=SC2086 # the flags are words
   DISPLAY=":$display" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software} \
     /usr/bin/time -f "%U %S %e %M" -o "$dir/time" \

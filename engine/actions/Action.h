@@ -39,9 +39,10 @@ protected:
 
 private:
     friend class ActionManager;
-    // The action manager's record of the node whose list holds this action (null: in none),
-    // so that a frame finds its actions without looking them up.
+    // The action manager's record of the node whose list holds this action, and that node
+    // (both null: in none), so that a frame finds its actions without looking them up.
     void* managerEntry_ = nullptr;
+    const Node* managerNode_ = nullptr;
 };
 
 class FiniteTimeAction : public Action {

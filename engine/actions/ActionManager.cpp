@@ -20,12 +20,13 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         Entry e;
         e.node = target;
         e.paused = paused;
+        pauses_ += paused;
         e.slot = ordered_.size();
         it = targets_.emplace(target, std::move(e)).first;
         ordered_.push_back(&it->second);
     }
     it->second.actions.push_back(keep);
-    action->managerEntry_ = &it->second;
+    listIn(action, &it->second);
     action->startWithTarget(target);
 }
 
@@ -39,7 +40,7 @@ void ActionManager::eraseEntry(const Node* target) {
 
 void ActionManager::detach(Action* action) {
     Entry* e = entryOf(action);
-    action->managerEntry_ = nullptr;
+    listIn(action, nullptr);
     auto& list = e->actions;
     auto pos = std::find_if(list.begin(), list.end(), [action](const Ref<Action>& a) { return a.get() == action; });
     if (pos != list.end()) list.erase(pos);
@@ -67,7 +68,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     auto it = targets_.find(target);
     if (it == targets_.end()) return;
     std::vector<Ref<Action>> gone = std::move(it->second.actions);
-    for (auto& a : gone) a->managerEntry_ = nullptr;
+    for (auto& a : gone) listIn(a, nullptr);
     eraseEntry(target);
     for (auto& a : gone) stopRemoved(a);
 }
@@ -107,7 +108,9 @@ int ActionManager::getNumberOfRunningActionsByTag(const Node* target, int tag) c
 
 void ActionManager::pauseTarget(Node* target) {
     auto it = targets_.find(target);
-    if (it != targets_.end()) it->second.paused = true;
+    if (it == targets_.end()) return;
+    it->second.paused = true;
+    ++pauses_;
 }
 
 void ActionManager::resumeTarget(Node* target) {
@@ -141,16 +144,14 @@ void ActionManager::update(float dt) {
         if (!e || e->paused) continue;
         for (const auto& a : e->actions) stepping_.emplace_back(e->node, a);
     }
-    // An action still runs when it is still in its node's list: its entry says so, and
-    // whether that node is paused, without a look-up.
-    auto stillRuns = [](const Action* action, const Node* node) {
-        const Entry* e = entryOf(action);
-        return e && e->node == node;
-    };
+    // An action still runs when it is still in its node's list, which it says itself, and
+    // that node has not been paused since the frame began (rarely: its entry tells then).
+    auto stillRuns = [](const Action* action, const Node* node) { return action->managerNode_ == node; };
+    const size_t pausesBefore = pauses_;
     for (size_t i = 0; i < stepping_.size(); ++i) {
         const Node* node = stepping_[i].first;
         Action* action = stepping_[i].second.get();
-        if (!stillRuns(action, node) || entryOf(action)->paused) continue;
+        if (!stillRuns(action, node) || (pauses_ != pausesBefore && entryOf(action)->paused)) continue;
         // The node may lose its last owner in its own call-back (remove self).
         Ref<Node> keepNode(const_cast<Node*>(node));
         current_ = action;
@@ -178,7 +179,7 @@ void ActionManager::removeAll() {
     ordered_.clear();
     holes_ = 0;
     for (auto& [node, e] : gone)
-        for (auto& a : e.actions) a->managerEntry_ = nullptr;
+        for (auto& a : e.actions) listIn(a, nullptr);
     for (auto& [node, e] : gone)
         for (auto& a : e.actions) stopRemoved(a);
 }

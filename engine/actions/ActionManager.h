@@ -36,6 +36,10 @@ private:
         size_t slot = 0; // its place in ordered_
     };
     static Entry* entryOf(const Action* action) { return static_cast<Entry*>(action->managerEntry_); }
+    static void listIn(Action* action, Entry* e) {
+        action->managerEntry_ = e;
+        action->managerNode_ = e ? e->node : nullptr;
+    }
     // Takes the action out of its entry's list (it must be in it); the entry goes when empty.
     void detach(Action* action);
     void eraseEntry(const Node* target);
@@ -45,6 +49,8 @@ private:
     // from run to run. An erased entry leaves a hole, closed up at the start of a frame.
     std::vector<Entry*> ordered_;
     size_t holes_ = 0;
+    // Counts the entries paused, so that a frame in which none was looks at no entry.
+    size_t pauses_ = 0;
     std::vector<std::pair<const Node*, Ref<Action>>> stepping_; // this frame's actions
     bool updating_ = false;
     // The action being stepped is stopped only when its step returns, so that the rest of a

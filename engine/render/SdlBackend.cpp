@@ -147,8 +147,9 @@ void SdlBackend::destroyHandle(void* p) {
 }
 
 SDL_Texture* SdlBackend::textureFor(Texture* texture) {
-    if (!texture || !texture->getSurface()) return nullptr;
+    if (!texture) return nullptr;
     if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
+    if (!texture->getSurface()) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
     if (!t) {
         logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
@@ -158,6 +159,9 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     auto* h = new TextureHandle{this, t};
     handles_.insert(h);
     texture->setBackendHandle(this, h, &SdlBackend::destroyHandle);
+    // A window's renderer keeps its own copy: two copies of every picture would be a third
+    // of the window's memory at 1080p.
+    if (window_) texture->releasePixels();
     return t;
 }
 

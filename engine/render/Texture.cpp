@@ -69,6 +69,13 @@ bool Texture::isOpaque() const {
     return opaque_ == 1;
 }
 
+void Texture::releasePixels() {
+    if (!surface_) return;
+    isOpaque(); // looked at while the pixels are here
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+}
+
 void Texture::setBackendHandle(const void* backend, void* handle, void (*destroy)(void*)) {
     if (destroyHandle_ && backendHandle_ && backendHandle_ != handle) destroyHandle_(backendHandle_);
     backendOwner_ = backend;
