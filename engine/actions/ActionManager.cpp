@@ -43,7 +43,10 @@ void ActionManager::detach(Action* action) {
     listIn(action, nullptr);
     auto& list = e->actions;
     auto pos = std::find_if(list.begin(), list.end(), [action](const Ref<Action>& a) { return a.get() == action; });
-    if (pos != list.end()) list.erase(pos);
+    if (pos != list.end()) {
+        if (updating_) retired_.push_back(std::move(*pos));
+        list.erase(pos);
+    }
     if (list.empty()) eraseEntry(e->node);
 }
 
@@ -71,6 +74,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     for (auto& a : gone) listIn(a, nullptr);
     eraseEntry(target);
     for (auto& a : gone) stopRemoved(a);
+    if (updating_) retired_.insert(retired_.end(), gone.begin(), gone.end());
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -142,7 +146,7 @@ void ActionManager::update(float dt) {
     }
     for (const Entry* e : ordered_) {
         if (!e || e->paused) continue;
-        for (const auto& a : e->actions) stepping_.emplace_back(e->node, a);
+        for (const auto& a : e->actions) stepping_.emplace_back(e->node, a.get());
     }
     // An action still runs when it is still in its node's list, which it says itself, and
     // that node has not been paused since the frame began (rarely: its entry tells then).
@@ -150,7 +154,7 @@ void ActionManager::update(float dt) {
     const size_t pausesBefore = pauses_;
     for (size_t i = 0; i < stepping_.size(); ++i) {
         const Node* node = stepping_[i].first;
-        Action* action = stepping_[i].second.get();
+        Action* action = stepping_[i].second;
         if (!stillRuns(action, node) || (pauses_ != pausesBefore && entryOf(action)->paused)) continue;
         // The node may lose its last owner in its own call-back (remove self).
         Ref<Node> keepNode(const_cast<Node*>(node));
@@ -166,11 +170,12 @@ void ActionManager::update(float dt) {
         detach(action);
         action->stop();
     }
-    std::vector<std::pair<const Node*, Ref<Action>>> done;
-    done.swap(stepping_);
+    // What was removed goes now, when nothing of the frame refers to it any more.
+    std::vector<Ref<Action>> gone;
+    gone.swap(retired_);
     updating_ = false;
-    done.clear();
-    if (stepping_.capacity() < done.capacity()) stepping_.swap(done);
+    gone.clear();
+    if (retired_.capacity() < gone.capacity()) retired_.swap(gone);
 }
 
 void ActionManager::removeAll() {
@@ -182,6 +187,8 @@ void ActionManager::removeAll() {
         for (auto& a : e.actions) listIn(a, nullptr);
     for (auto& [node, e] : gone)
         for (auto& a : e.actions) stopRemoved(a);
+    if (updating_)
+        for (auto& [node, e] : gone) retired_.insert(retired_.end(), e.actions.begin(), e.actions.end());
 }
 
 } // namespace engine

@@ -51,7 +51,10 @@ private:
     size_t holes_ = 0;
     // Counts the entries paused, so that a frame in which none was looks at no entry.
     size_t pauses_ = 0;
-    std::vector<std::pair<const Node*, Ref<Action>>> stepping_; // this frame's actions
+    // This frame's actions. Plain pointers: an action removed while the frame runs is kept
+    // in retired_ until it ends.
+    std::vector<std::pair<const Node*, Action*>> stepping_;
+    std::vector<Ref<Action>> retired_;
     bool updating_ = false;
     // The action being stepped is stopped only when its step returns, so that the rest of a
     // sequence's frame still runs after a call-back removed its node (as the classic engine does).
