@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <SDL.h>
@@ -15,6 +16,8 @@
 #include "engine/render/SdlBackend.h"
 
 namespace desktop {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,13 +56,32 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
         }
         framesRun = f + 1;
         for (const auto& s : options.screenshots) {
-            if (s.frame == f && !backend->savePng(s.file)) {
-                std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(), SDL_GetError());
+            std::string error;
+            if (s.frame == f && !backend->savePng(s.file, &error)) {
+                std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(), error.c_str());
                 status = 1;
             }
         }
     }
     return status;
+}
+// Where a screenshot is to go must take a regular file: a device (/dev/full), a pipe or a
+// folder there would take the picture nowhere or hang. What is wrong, or "".
+std::string screenshotPathProblem(const std::string& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (fs::exists(st)) {
+        if (fs::is_regular_file(st))
+            return "";
+        return fs::is_directory(st)                                  ? "is a folder"
+               : fs::is_fifo(st)                                     ? "is a pipe, not a file"
+               : fs::is_character_file(st) || fs::is_block_file(st) ? "is a device, not a file"
+                                                                     : "is not a file";
+    }
+    const fs::path folder = fs::path(file).parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec))
+        return "is in a folder that does not exist";
+    return "";
 }
 } // namespace
 
@@ -82,6 +104,12 @@ int runHeadless(const Options& given) {
         if (s.frame >= options.frames) {
             std::fprintf(stderr, "vellora: --screenshot: frame %lu is past the last frame (%lu frames run)\n", s.frame,
                          options.frames);
+            return 2;
+        }
+    for (const auto& s : options.screenshots)
+        if (std::string problem = screenshotPathProblem(s.file); !problem.empty()) {
+            std::fprintf(stderr, "vellora: --screenshot: %s %s; give the path of a PNG file to write\n",
+                         s.file.c_str(), problem.c_str());
             return 2;
         }
     // The record of service calls is kept for the dump alone.
@@ -123,7 +151,11 @@ int runHeadless(const Options& given) {
             status = 1;
         }
     }
-    host.shutdown();
+    // A run that leaves its progress unsaved has not done what it was asked.
+    if (std::string lost = host.shutdown(); !lost.empty()) {
+        std::fprintf(stderr, "vellora: not saved: %s\n", lost.c_str());
+        status = status == 0 ? 1 : status;
+    }
     director->setRenderBackend(nullptr);
     SDL_Quit();
     return status;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -48,6 +48,40 @@ std::string findResourceRoot(std::string* lookedIn) {
     return "";
 }
 
+Host::Launch Host::lockDataDir() {
+    const std::string dataDir =
+        options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
+    lockTaken_ = true;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    saving_ = true;
+    switch (lock_.acquire(dataDir)) {
+    case engine::FolderLock::Result::Held:
+        if (!lock_.why().empty())
+            engine::log("vellora: in " + dataDir + ", " + lock_.why());
+        break;
+    case engine::FolderLock::Result::Taken:
+        if (!options_.headless) {
+            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+            return Launch::Failed;
+        }
+        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
+        saving_ = false;
+        break;
+    case engine::FolderLock::Result::Unavailable:
+        // Without the lock another copy could be saving over this one: save nothing.
+        if (!options_.headless) {
+            engine::log("vellora: cannot lock the data folder " + dataDir + ": " + lock_.why() +
+                        "; choose another folder with --data-dir");
+            return Launch::Failed;
+        }
+        engine::log("vellora: cannot lock the data folder " + dataDir + ": " + lock_.why() + "; this run saves nothing");
+        saving_ = false;
+        break;
+    }
+    return Launch::Ok;
+}
+
 Host::Launch Host::launch() {
     engine::Random::seed(options_.seed);
     auto* director = engine::Director::getInstance();
@@ -64,17 +98,8 @@ Host::Launch Host::launch() {
     std::string dataDir = options_.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options_.dataDir;
     auto* store = engine::KeyValueStore::getInstance();
     // The lock first: until it is held, the files in the folder may be another copy's.
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    bool saving = true;
-    if (lock_.acquire(dataDir) == engine::FolderLock::Result::Taken) {
-        if (!options_.headless) {
-            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
-            return Launch::Failed;
-        }
-        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
-        saving = false;
-    }
+    if (!lockTaken_ && lockDataDir() != Launch::Ok) return Launch::Failed;
+    const bool saving = saving_;
     bool haveDataDir = store->open(dataDir, saving);
     // The director flushes the store at the end of every frame: what a frame wrote is on disk
     // before the next frame starts.
@@ -101,11 +126,24 @@ Host::Launch Host::launch() {
     return Launch::Ok;
 }
 
-void Host::shutdown() {
-    engine::KeyValueStore::getInstance()->close();
+std::string Host::shutdown() {
+    // Whatever is still unsaved gets a last try, while the lock is held.
+    std::vector<std::string> lost;
+    auto* store = engine::KeyValueStore::getInstance();
+    if (!store->flush())
+        lost.push_back("the progress and settings (" + store->filePath() + ": " + store->saveError() + ")");
+    store->close();
+    if (std::string games = services::GamesService::get()->flush(); !games.empty())
+        lost.push_back(games);
+    if (std::string events = services::Analytics::get()->flush(); !events.empty())
+        lost.push_back(events);
     services::Analytics::install(nullptr);
     services::GamesService::install(nullptr);
     lock_.release();
+    std::string said;
+    for (const std::string& what : lost)
+        said += (said.empty() ? "" : "; ") + what;
+    return said;
 }
 
 void Host::dispatch(const InputEvent& e, int finger) {
@@ -124,6 +162,9 @@ void Host::dispatch(const InputEvent& e, int finger) {
     case Kind::KeyTapUp: events->keyReleased(engine::KeyCode::Select); break;
     case Kind::KeyLeft: events->keyPressed(engine::KeyCode::Left); break;
     case Kind::KeyRight: events->keyPressed(engine::KeyCode::Right); break;
+    case Kind::KeyUp: events->keyPressed(engine::KeyCode::Up); break;
+    case Kind::KeyDown: events->keyPressed(engine::KeyCode::Down); break;
+    case Kind::Hover: events->pointerMoved(); break;
     case Kind::Background:
         if (!background_ && app_) {
             background_ = true;

@@ -22,13 +22,21 @@ public:
     enum class Launch { Ok, Failed, BadOptions };
     // Seeds the random engine, sizes the frame, opens the store and the services, and
     // launches the game. BadOptions when the game refused a launch option (--pref, --level).
-    // When another copy of the game holds the data folder, a headless run goes on without
-    // saving anything; a window refuses to start (Failed), saying so.
+    // When another copy of the game holds the data folder, or no lock on it can be had, a
+    // headless run goes on without saving anything; a window refuses to start (Failed),
+    // saying so.
     Launch launch();
+    // Takes the data folder's lock, as launch() does when it has not been taken yet; a window
+    // takes it before it opens, so a second copy refuses before it shows anything.
+    Launch lockDataDir();
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
-    // Flushes the store and lets the services go; everything the player did is on disk.
-    void shutdown();
+    // Flushes the store and the services and lets them go, then the data folder's lock.
+    // Returns what could not be saved, for one line ("" when everything is on disk).
+    std::string shutdown();
+    // This run holds the data folder and may write in it (false for a second copy, or
+    // when the folder cannot be locked).
+    bool saving() const { return saving_ && lock_.held(); }
 
     // Hands one input event to the game; the finger is 0 for the mouse and scripts.
     void dispatch(const InputEvent& e, int finger = 0);
@@ -37,8 +45,10 @@ public:
 private:
     const Options& options_;
     engine::FolderLock lock_;
+    bool lockTaken_ = false, saving_ = true;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
+    bool saving_ = false;
 };
 
 } // namespace desktop

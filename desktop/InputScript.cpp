@@ -4,13 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
 
 namespace desktop {
 
@@ -79,20 +78,24 @@ std::string parseEvent(const std::vector<std::string>& w, InputEvent& e) {
         return noArgs(Kind::Background);
     if (name == "foreground")
         return noArgs(Kind::Foreground);
+    if (name == "hover")
+        return noArgs(Kind::Hover);
     if (name == "key") {
-        static const std::pair<const char*, Kind> keys[] = {{"back", Kind::KeyBack},       {"menu", Kind::KeyMenu},
-                                                            {"tap-down", Kind::KeyTapDown}, {"tap-up", Kind::KeyTapUp},
-                                                            {"left", Kind::KeyLeft},       {"right", Kind::KeyRight}};
+        static const std::pair<const char*, Kind> keys[] = {
+            {"back", Kind::KeyBack}, {"menu", Kind::KeyMenu},   {"tap-down", Kind::KeyTapDown},
+            {"tap-up", Kind::KeyTapUp}, {"left", Kind::KeyLeft}, {"right", Kind::KeyRight},
+            {"up", Kind::KeyUp},     {"down", Kind::KeyDown}};
         if (args != 1)
-            return "key needs one of: back, menu, tap-down, tap-up, left, right";
+            return "key needs one of: back, menu, tap-down, tap-up, left, right, up, down";
         for (const auto& [word, kind] : keys)
             if (w[2] == word) {
                 e.kind = kind;
                 return "";
             }
-        return "unknown key '" + engine::excerpt(w[2]) + "' (back, menu, tap-down, tap-up, left or right)";
+        return "unknown key '" + engine::excerpt(w[2]) + "' (back, menu, tap-down, tap-up, left, right, up or down)";
     }
-    return "unknown event '" + engine::excerpt(name) + "' (down, move, up, cancel, key, background or foreground)";
+    return "unknown event '" + engine::excerpt(name) +
+           "' (down, move, up, cancel, key, hover, background or foreground)";
 }
 
 // The shortest text that reads back as the same float, so a replay is exact.
@@ -129,7 +132,7 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
         if (ec != std::errc() || end != f.data() + f.size())
             return fail("frame '" + engine::excerpt(f) + "' is not a whole number");
         if (w.size() < 2)
-            return fail("frame " + f + " has no event");
+            return fail("frame " + engine::excerpt(f) + " has no event");
         if (e.frame < lastFrame)
             return fail("frame " + std::to_string(e.frame) + " comes after frame " + std::to_string(lastFrame));
         if (std::string what = parseEvent(w, e); !what.empty())
@@ -142,19 +145,19 @@ bool parseInputScript(const std::string& text, const std::string& name, std::vec
 }
 
 bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": is a folder, not an input script";
+    // A regular file of a sane size only: a pipe would hang the run before it starts, a
+    // device such as /dev/zero would fill the memory.
+    std::string text, why;
+    switch (engine::readKeptFile(path, kMaxScriptBytes, text, why)) {
+    case engine::KeptFileRead::Missing:
+        error = path + ": cannot read the input script (" + std::strerror(ENOENT) + "); check the file's name";
         return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the input script (" + std::strerror(errno) + "); check the file's name";
+    case engine::KeptFileRead::Refused:
+        error = path + ": the input script " + why;
         return false;
+    case engine::KeptFileRead::Ok: break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseInputScript(text.str(), path, out, error);
+    return parseInputScript(text, path, out, error);
 }
 
 std::string formatInputEvent(const InputEvent& e) {
@@ -177,6 +180,9 @@ std::string formatInputEvent(const InputEvent& e) {
     case Kind::KeyTapUp: s += "key tap-up"; break;
     case Kind::KeyLeft: s += "key left"; break;
     case Kind::KeyRight: s += "key right"; break;
+    case Kind::KeyUp: s += "key up"; break;
+    case Kind::KeyDown: s += "key down"; break;
+    case Kind::Hover: s += "hover"; break;
     }
     return s;
 }

@@ -229,6 +229,13 @@ unsigned long plan(Dice& dice, unsigned long at, float width, float height, std:
         add(t, Kind::Background);
         t += dice.between(1, 60);
         add(t, Kind::Foreground);
+    } else if (pick < 72) { // an arrow: the frame moves over the screen's buttons
+        static constexpr Kind kArrows[] = {Kind::KeyLeft, Kind::KeyRight, Kind::KeyUp, Kind::KeyDown};
+        add(t, kArrows[dice.between(0, 3)]);
+    } else if (pick < 74) { // the tap key: presses the framed button, or taps
+        add(t, Kind::KeyTapDown);
+        t += dice.between(1, 20);
+        add(t, Kind::KeyTapUp);
     } else { // watching the game play on
         t += dice.between(1, 90);
     }

@@ -42,13 +42,15 @@ std::string helpText(const std::string& program) {
            "\n"
            "Playing:\n"
            "  Mouse or touch screen  the finger: press to launch the dots, hold to slow time\n"
-           "  Space or Return        the finger too, pressed at the screen's centre; in the menu: play\n"
-           "  Left and Right arrows  turn the season pages of the menu\n"
+           "  Space or Return        the finger too, pressed at the screen's centre in a level; on\n"
+           "                         the other screens it presses the framed button (in the menu: play)\n"
+           "  Arrow keys             frame a button of the menu, the season pages, the settings, the\n"
+           "                         pause bar or the rating offer; a mouse move hides the frame\n"
            "  Escape or Backspace    back: the pause bar in a level; in the menu, close a panel or quit\n"
            "  F1                     the menu key\n"
            "  F11                    fullscreen on and off\n"
-           "  Gamepad                A is the finger (and play), B back, Start the menu key,\n"
-           "                         the pad's left and right turn the season pages\n"
+           "  Gamepad                A is Space, B back, Start the menu key; the d-pad and the left\n"
+           "                         stick are the arrow keys\n"
            "\n"
            "Window and headless:\n"
            "  --size WxH             screen size in pixels (default: as the window was left, or\n"
@@ -81,22 +83,45 @@ std::string helpText(const std::string& program) {
            "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
            "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
            "  --solve-seconds N      wall time one level may take (default 120)\n"
-           "  --solve-frames N       no tap later than frame N of the level (default 3600)\n"
+           "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
            "  -j N                   levels solved side by side (default: one per core)\n"
            "\n"
            "  --help                 show this text\n"
+           "  --version              show the version\n"
            "\n"
            "Input script, one event a line (X Y in window pixels from the top-left corner, # starts a comment):\n"
            "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]   FRAME up X Y\n"
            "  FRAME cancel   FRAME key back   FRAME key menu   FRAME background   FRAME foreground\n"
            "  FRAME key tap-down   FRAME key tap-up   (Space, Return or a gamepad's A)\n"
-           "  FRAME key left   FRAME key right\n"
+           "  FRAME key left   FRAME key right   FRAME key up   FRAME key down   (the arrows)\n"
+           "  FRAME hover   (the mouse moved with no button down)\n"
            "\n"
            "Exit status: 0 done, 1 the run failed (or --solve left a level unsolved), 2 a bad flag or a bad\n"
            "input script.\n"
            "\n"
            "Messages go to standard error; a headless run and --solve print only their results on\n"
-           "standard output.\n";
+           "standard output.\n"
+           "\n"
+           "Files:\n"
+           "  In the data folder ($XDG_DATA_HOME/vellora, ~/.local/share/vellora, or --data-dir):\n"
+           "  settings.json          the progress and the settings, enciphered; a file that cannot be\n"
+           "                         read is set aside as settings.json.corrupt-TIME\n"
+           "  window.json            the window's size and fullscreen state, for the next start\n"
+           "  vellora.lock           held while a copy of the game runs on the folder\n"
+           "  games.json             the local scores and achievements\n"
+           "  analytics.jsonl        what the game reports, one event a line\n"
+           "\n"
+           "Environment:\n"
+           "  XDG_DATA_HOME          where the data folder is made (default ~/.local/share)\n"
+           "  HOME                   the home folder, for the default data folder\n"
+           "  VELLORA_RESOURCES      the folder of the game's pictures, sounds and fonts\n"
+           "  VELLORA_ONLINE         1 or 0: the game is told it is online or offline\n"
+           "  VELLORA_STORE_URL, VELLORA_FACEBOOK_URL, VELLORA_TWITTER_URL\n"
+           "                         the addresses the rate and follow buttons open\n"
+           "  VELLORA_PREFS_KEY      32 hex digits: the key the settings are enciphered with\n"
+           "  SDL_VIDEODRIVER        SDL's video driver; a window starts without X or Wayland only\n"
+           "                         when this asks for SDL's offscreen or dummy driver\n"
+           "  SDL_AUDIODRIVER        SDL's sound driver (dummy: silent)\n";
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -133,6 +158,8 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         std::string v;
         if (arg == "--help" || arg == "-h") {
             return ParseResult::Help;
+        } else if (arg == "--version") {
+            return ParseResult::Version;
         } else if (arg == "--headless") {
             if (!flagOnly())
                 return ParseResult::Error;

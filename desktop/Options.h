@@ -33,7 +33,7 @@ struct Options {
     solver::SolveOptions solve;
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // Fills options from argv; on Error, error says what is wrong in one line.
 ParseResult parseOptions(int argc, char** argv, Options& options, std::string& error);

@@ -1,6 +1,7 @@
 #include "desktop/WindowInput.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/base/Log.h"
 
@@ -97,8 +98,13 @@ void WindowInput::handleKey(const SDL_KeyboardEvent& key, bool down, std::vector
         return;
     }
     if (down) {
-        if (k == SDLK_LEFT) add(out, Kind::KeyLeft);
-        if (k == SDLK_RIGHT) add(out, Kind::KeyRight);
+        switch (k) {
+        case SDLK_LEFT: arrow(out, Kind::KeyLeft); break;
+        case SDLK_RIGHT: arrow(out, Kind::KeyRight); break;
+        case SDLK_UP: arrow(out, Kind::KeyUp); break;
+        case SDLK_DOWN: arrow(out, Kind::KeyDown); break;
+        default: break;
+        }
         return;
     }
     // The game hears these on release, as a phone's back key is heard.
@@ -123,13 +129,40 @@ void WindowInput::handlePad(const SDL_ControllerButtonEvent& button, bool down, 
         if (!down) add(out, Kind::KeyMenu);
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        if (down) add(out, Kind::KeyLeft);
+        if (down) arrow(out, Kind::KeyLeft);
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        if (down) add(out, Kind::KeyRight);
+        if (down) arrow(out, Kind::KeyRight);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        if (down) arrow(out, Kind::KeyUp);
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        if (down) arrow(out, Kind::KeyDown);
         break;
     default: break;
     }
+}
+
+void WindowInput::handleStick(const SDL_ControllerAxisEvent& motion, std::vector<Pending>& out) {
+    if (watching_ || !pads_.count(motion.which)) return;
+    if (motion.axis != SDL_CONTROLLER_AXIS_LEFTX && motion.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    // The stick is an arrow key once it is pushed well over, and is let go near the middle,
+    // so a stick held at the edge of the dead zone does not chatter.
+    int& side = stickSides_[{motion.which, motion.axis}];
+    const int value = motion.value;
+    if (side != 0 && std::abs(value) < kStickRelease) side = 0;
+    if (side != 0 || std::abs(value) < kStickPress) return;
+    side = value < 0 ? -1 : 1;
+    if (motion.axis == SDL_CONTROLLER_AXIS_LEFTX)
+        arrow(out, side < 0 ? Kind::KeyLeft : Kind::KeyRight);
+    else
+        arrow(out, side < 0 ? Kind::KeyUp : Kind::KeyDown); // SDL's y grows downwards
+}
+
+void WindowInput::arrow(std::vector<Pending>& out, Kind kind) {
+    arrowsUsed_ = true;
+    add(out, kind);
 }
 
 void WindowInput::plugPad(int deviceIndex) {
@@ -155,6 +188,7 @@ void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
     if (tapHolders_.count(padSource(id))) holdTap(out, padSource(id), false);
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
+    std::erase_if(stickSides_, [id](const auto& side) { return side.first.first == id; });
 }
 
 bool WindowInput::handle(const SDL_Event& ev, std::vector<Pending>& out) {
@@ -196,6 +230,10 @@ bool WindowInput::handle(const SDL_Event& ev, std::vector<Pending>& out) {
         if (mouseDown_ && ev.motion.which != SDL_TOUCH_MOUSEID) {
             const engine::Vec2 at = fromPoint(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
             add(out, Kind::Move, 0, at.x, at.y);
+        } else if (arrowsUsed_ && !watching_ && ev.motion.which != SDL_TOUCH_MOUSEID) {
+            // The player reached for the mouse: once after the arrows, not at every move.
+            arrowsUsed_ = false;
+            add(out, Kind::Hover);
         }
         break;
     case SDL_MOUSEBUTTONUP:
@@ -229,6 +267,7 @@ bool WindowInput::handle(const SDL_Event& ev, std::vector<Pending>& out) {
     case SDL_CONTROLLERDEVICEREMOVED: unplugPad(ev.cdevice.which, out); break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: handlePad(ev.cbutton, ev.type == SDL_CONTROLLERBUTTONDOWN, out); break;
+    case SDL_CONTROLLERAXISMOTION: handleStick(ev.caxis, out); break;
     default: break;
     }
     return true;

@@ -3,7 +3,8 @@
 // touch-screen finger holds it; fingers keep their ids. Space, Return and a gamepad's A are
 // one tap key: it goes down with the first of them and up with the last. Escape and
 // Backspace (a gamepad's B) are the back key, F1 (Start) the menu key, both heard on
-// release; the arrow keys (the pad's left and right) turn pages. F11 asks for fullscreen.
+// release; the arrow keys (the pad's d-pad and left stick) move the focus. The first mouse
+// move after an arrow is a hover, which hides the focus. F11 asks for fullscreen.
 // Gamepads are opened as they are plugged in. Positions go through the window's letterbox,
 // so a press on a black bar is no touch.
 #include <map>
@@ -68,6 +69,8 @@ private:
     void toForeground(std::vector<Pending>& out);
     void handleKey(const SDL_KeyboardEvent& key, bool down, std::vector<Pending>& out);
     void handlePad(const SDL_ControllerButtonEvent& button, bool down, std::vector<Pending>& out);
+    void handleStick(const SDL_ControllerAxisEvent& motion, std::vector<Pending>& out);
+    void arrow(std::vector<Pending>& out, InputEvent::Kind kind);
     void plugPad(int deviceIndex);
     void unplugPad(SDL_JoystickID id, std::vector<Pending>& out);
 
@@ -84,6 +87,10 @@ private:
     // (minus one minus its joystick id).
     std::set<long> tapHolders_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    // Which way each pad's stick axis is pushed (-1, 0, 1).
+    std::map<std::pair<SDL_JoystickID, Uint8>, int> stickSides_;
+    static constexpr int kStickPress = 20000, kStickRelease = 10000; // of 32767
+    bool arrowsUsed_ = false;
 };
 
 } // namespace desktop

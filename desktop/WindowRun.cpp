@@ -38,6 +38,15 @@ void updateFit(WindowInput& input, SDL_Window* window, const engine::SdlBackend&
     input.setFit(backend.currentFit(), pw, ph, perPoint);
 }
 
+// SDL falls back to its offscreen or dummy driver when there is no X or Wayland: a window
+// there shows nothing to anyone, unless SDL_VIDEODRIVER asked for just that.
+bool onRealDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && SDL_strcasestr(asked, driver);
+}
+
 // A script watched in the window: its events at their frames, then the player's turn.
 class Watch {
 public:
@@ -97,15 +106,34 @@ int runWindow(const Options& given) {
         }
     }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
-    const WindowState start = startWindowState(given, loadWindowState(dataDir));
+    std::string windowStateWhy;
+    const WindowState start = startWindowState(given, loadWindowState(dataDir, &windowStateWhy));
 
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    constexpr const char* kNoDisplay = "vellora: no display (no X or Wayland server here); --headless runs without one\n";
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        std::fputs(kNoDisplay, stderr); // before SDL, whose probing would say more
+        return 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "vellora: cannot start SDL: %s (is there a display? --headless runs without one)\n",
                      SDL_GetError());
+        return 1;
+    }
+    if (!onRealDisplay()) {
+        std::fputs(kNoDisplay, stderr);
+        SDL_Quit();
+        return 1;
+    }
+    // The data folder's lock before any window: a second copy refuses without showing
+    // itself, taking the focus or pausing the first.
+    Options options = given;
+    Host host(options);
+    if (host.lockDataDir() != Host::Launch::Ok) {
+        SDL_Quit();
         return 1;
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -119,7 +147,6 @@ int runWindow(const Options& given) {
     }
     // The game's size is read once, as a phone's screen is, in the display's own pixels (more
     // than the window's points on a HiDPI screen); resizing only scales the picture.
-    Options options = given;
     SDL_GetWindowSizeInPixels(window, &options.width, &options.height);
     if (options.width <= 0 || options.height <= 0) {
         options.width = start.width;
@@ -147,12 +174,15 @@ int runWindow(const Options& given) {
 
     // Nobody dumps a window's service calls: kept, they would grow for the whole play.
     engine::CallLog::instance().setEnabled(false);
-    Host host(options);
     int status = 0;
     unsigned long frame = 0; // counted in the background too, as a headless run counts
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
+        if (host.saving()) {
+            if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
+            removeTornWindowState(dataDir);
+        }
         WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());
@@ -220,15 +250,20 @@ int runWindow(const Options& given) {
                         std::to_string(ran > 0 ? static_cast<double>(shown) / ran : 0.0) + " a second)");
     }
 
-    // Closing the window saves everything: the store is flushed before the process goes,
-    // and the window's size and fullscreen state are kept for the next run.
-    host.shutdown();
+    // Closing the window saves everything: the window's size and fullscreen state are kept
+    // for the next run, then the store is flushed; all while the data folder is this copy's.
+    if (host.saving()) {
+        WindowState left;
+        fullscreen.windowedSize(left.width, left.height);
+        left.fullscreen = fullscreen.isOn();
+        if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
+            engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
+    }
+    if (std::string lost = host.shutdown(); !lost.empty()) {
+        engine::log("vellora: not saved: " + lost);
+        status = status == 0 ? 1 : status;
+    }
     recorder.finish(frame);
-    WindowState left;
-    fullscreen.windowedSize(left.width, left.height);
-    left.fullscreen = fullscreen.isOn();
-    if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
-        engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

@@ -1,43 +1,63 @@
 #include "desktop/WindowState.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
 
 namespace desktop {
 
 namespace {
 constexpr const char* kFileName = "window.json";
-constexpr int kMaxSide = 16384; // as --size allows
+constexpr int kMaxSide = 16384;         // as --size allows
+constexpr size_t kMaxFileBytes = 4096; // a few dozen bytes are written
 
 std::string statePath(const std::string& dataDir) { return (std::filesystem::path(dataDir) / kFileName).string(); }
 
 bool sideOk(const rapidjson::Value& v) { return v.IsInt() && v.GetInt() >= 1 && v.GetInt() <= kMaxSide; }
 } // namespace
 
-std::optional<WindowState> loadWindowState(const std::string& dataDir) {
-    std::ifstream in(statePath(dataDir), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    rapidjson::Document doc;
-    // A small flat object: anything deeper, longer or odd is not ours.
-    if (text.str().size() > 4096 || doc.Parse(text.str().c_str()).HasParseError() || !doc.IsObject())
+std::optional<WindowState> loadWindowState(const std::string& dataDir, std::string* whyUnusable) {
+    auto unusable = [&](const std::string& why) -> std::optional<WindowState> {
+        if (whyUnusable) *whyUnusable = why;
         return std::nullopt;
+    };
+    if (whyUnusable) whyUnusable->clear();
+    // As the settings are read: a regular file of a sane size, so that a pipe cannot hang the
+    // start and a link to a device cannot fill the memory.
+    std::string text, why;
+    switch (engine::readKeptFile(statePath(dataDir), kMaxFileBytes, text, why)) {
+    case engine::KeptFileRead::Missing: return std::nullopt;
+    case engine::KeptFileRead::Refused: return unusable(why);
+    case engine::KeptFileRead::Ok: break;
+    }
+    rapidjson::Document doc;
+    // A small flat object: anything deeper or odd is not ours.
+    if (text.find('\0') != std::string::npos || doc.Parse(text.c_str(), text.size()).HasParseError() || !doc.IsObject())
+        return unusable("is not a JSON object");
     auto w = doc.FindMember("width"), h = doc.FindMember("height"), f = doc.FindMember("fullscreen");
-    if (w == doc.MemberEnd() || h == doc.MemberEnd() || !sideOk(w->value) || !sideOk(h->value)) return std::nullopt;
+    if (w == doc.MemberEnd() || h == doc.MemberEnd() || !sideOk(w->value) || !sideOk(h->value))
+        return unusable("has no width and height of 1 to " + std::to_string(kMaxSide));
     WindowState s;
     s.width = w->value.GetInt();
     s.height = h->value.GetInt();
     s.fullscreen = f != doc.MemberEnd() && f->value.IsBool() && f->value.GetBool();
     return s;
 }
+
+void setWindowStateAside(const std::string& dataDir, const std::string& why) {
+    const std::string path = statePath(dataDir);
+    const std::string aside = engine::setFileAside(path);
+    engine::log("window: " + path + " " + why + "; " +
+                (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + aside) +
+                ", opening at the default size");
+}
+
+void removeTornWindowState(const std::string& dataDir) { engine::removeTornWrites(statePath(dataDir)); }
 
 bool saveWindowState(const std::string& dataDir, const WindowState& state, std::string& error) {
     rapidjson::StringBuffer buf;

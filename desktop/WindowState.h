@@ -15,9 +15,15 @@ struct WindowState {
     bool operator==(const WindowState&) const = default;
 };
 
-// The state kept in dataDir; nothing when there is none or it cannot be read (a broken file
-// is only ignored: the next save replaces it).
-std::optional<WindowState> loadWindowState(const std::string& dataDir);
+// The state kept in dataDir; nothing when there is none or it cannot be used (a pipe, a
+// folder, a file too large, not a window's state), whyUnusable then saying what is wrong
+// ("" when there is simply none). Only reads: the file may be another copy's.
+std::optional<WindowState> loadWindowState(const std::string& dataDir, std::string* whyUnusable = nullptr);
+// Moves an unusable window.json aside, as an unreadable settings file is, and says so. Only
+// while this copy holds the data folder.
+void setWindowStateAside(const std::string& dataDir, const std::string& why);
+// Removes what a save cut short left beside window.json (only while holding the folder).
+void removeTornWindowState(const std::string& dataDir);
 // Writes the state atomically; false with error saying why.
 bool saveWindowState(const std::string& dataDir, const WindowState& state, std::string& error);
 // What this run opens with: the flags first, then what was kept, then the defaults.

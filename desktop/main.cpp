@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     std::string error;
     switch (desktop::parseOptions(argc, argv, options, error)) {
     case desktop::ParseResult::Help: std::fputs(desktop::helpText("vellora").c_str(), stdout); return 0;
+    case desktop::ParseResult::Version: std::puts("vellora " VELLORA_VERSION); return 0;
     case desktop::ParseResult::Error:
         // One line: what is wrong, and where to look for the right way.
         std::fprintf(stderr, "vellora: %s%s\n", error.c_str(),

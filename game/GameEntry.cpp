@@ -2,6 +2,7 @@
 #include "game/GameEntry.h"
 
 #include <charconv>
+#include <climits>
 #include <map>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@
 #include "game/frame/Game.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
+#include "game/frame/SoundState.h"
+#include "game/toolkit/QxLanguage.h"
 
 namespace game {
 
@@ -19,13 +22,27 @@ namespace {
 
 enum class PrefType { Bool, Int };
 
-// Every key the game keeps, with its type: --pref accepts these and nothing else, so a
-// typing slip cannot leave a stray entry in the player's store.
-const std::map<std::string, PrefType>& prefTypes() {
-    static const std::map<std::string, PrefType> table = {
-        {"firstLaunch", PrefType::Bool}, {"Session", PrefType::Int},         {"SoundStatus", PrefType::Int},
-        {"completed", PrefType::Int},    {"selected", PrefType::Int},        {"gplayconnected", PrefType::Bool},
-        {"rateshowed", PrefType::Bool},  {"rateCounter", PrefType::Int},     {"qx_lang", PrefType::Int},
+struct PrefRule {
+    PrefType type;
+    int min = 0, max = 1; // what the game can reach (ints); a value outside it is a slip
+};
+
+// Every key the game keeps, with its type and range: --pref accepts these and nothing else,
+// so a typing slip cannot leave a stray entry in the player's store, nor a value the game
+// would never write (progress below zero, a sound state or a language that does not exist).
+const std::map<std::string, PrefRule>& prefTypes() {
+    constexpr int levels = GameDirector::kLevelCount;
+    static const std::map<std::string, PrefRule> table = {
+        {"firstLaunch", {PrefType::Bool}},
+        {"Session", {PrefType::Int, 0, INT_MAX}},
+        {"SoundStatus", {PrefType::Int, SOUND_AND_MUSIC, SOUND_AND_MUSIC_2}},
+        // Past the last level once it is won; the selected level follows it at launch.
+        {"completed", {PrefType::Int, 0, levels}},
+        {"selected", {PrefType::Int, 0, levels}},
+        {"gplayconnected", {PrefType::Bool}},
+        {"rateshowed", {PrefType::Bool}},
+        {"rateCounter", {PrefType::Int, 0, INT_MAX}},
+        {"qx_lang", {PrefType::Int, 0, kLanguageCount - 1}},
     };
     return table;
 }
@@ -58,12 +75,16 @@ std::vector<CheckedPref> checkPrefs(const std::vector<std::pair<std::string, std
             for (const auto& entry : prefTypes()) known += (known.empty() ? "" : ", ") + entry.first;
             throw std::invalid_argument("--pref: unknown key \"" + engine::excerpt(key) + "\" (known keys: " + known + ")");
         }
-        CheckedPref c{key, it->second};
+        CheckedPref c{key, it->second.type};
+        const PrefRule& rule = it->second;
         const bool ok = c.type == PrefType::Int ? parseInt(value, c.intValue) : parseBool(value, c.boolValue);
         if (!ok)
             throw std::invalid_argument("--pref: \"" + key + "\" takes " +
                                         (c.type == PrefType::Int ? "an integer" : "0, 1, true or false") +
                                         ", not \"" + engine::excerpt(value) + "\"");
+        if (c.type == PrefType::Int && (c.intValue < rule.min || c.intValue > rule.max))
+            throw std::invalid_argument("--pref: \"" + key + "\" takes " + std::to_string(rule.min) + " to " +
+                                        std::to_string(rule.max) + ", not " + std::to_string(c.intValue));
         out.push_back(c);
     }
     return out;
@@ -75,6 +96,11 @@ public:
 
     bool applicationDidFinishLaunching() override {
         auto store = QxUserDefault::getInstance();
+        // Before anything reads the store: an entry the game cannot account for (a damaged
+        // key) would otherwise read as a missing value without a word.
+        std::vector<std::string> keys;
+        for (const auto& entry : prefTypes()) keys.push_back(entry.first);
+        store->keepOnlyEntriesOf(keys);
         for (const auto& p : prefs_) {
             if (p.type == PrefType::Int)
                 store->setIntegerForKey(p.key, p.intValue);

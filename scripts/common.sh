@@ -12,8 +12,9 @@ VELLORA_PACKAGES=(
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev file desktop-file-utils appstream
 )
-# scripts/test adds these: clang and its runtimes build the fuzzing and leak-checked run of CI.
-VELLORA_TEST_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/test adds these: clang and its runtimes build the fuzzing and leak-checked run of CI;
+# lintian checks the Debian package.
+VELLORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian)
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
 vellora_install_packages() {

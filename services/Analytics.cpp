@@ -6,6 +6,7 @@
 #include <rapidjson/writer.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/CallLog.h"
 
 namespace services {
@@ -26,26 +27,15 @@ public:
     }
 };
 
-// One JSON object a line, flushed as it is written so a crash loses at most the line in hand.
+// One JSON object a line, appended and synced as each event comes, so a crash loses at most
+// the line in hand. A line that cannot be written (a full disk) is kept and written with the
+// next one; the file only ever holds whole lines.
 class FileAnalytics : public RecordingAnalytics {
 public:
     explicit FileAnalytics(std::string path) : path_(std::move(path)) {}
-    ~FileAnalytics() override {
-        if (file_)
-            std::fclose(file_);
-    }
     void logEvent(const std::string& category, const std::string& action, const std::string& label,
                   long value) override {
         RecordingAnalytics::logEvent(category, action, label, value);
-        if (!file_ && !failed_) {
-            file_ = std::fopen(path_.c_str(), "ae");
-            if (!file_) {
-                failed_ = true;
-                engine::logOnce("analytics: cannot open " + path_ + "; events are not kept");
-            }
-        }
-        if (!file_)
-            return;
         rapidjson::StringBuffer buf;
         rapidjson::Writer<rapidjson::StringBuffer> w(buf);
         w.StartObject();
@@ -58,15 +48,49 @@ public:
         w.Key("value");
         w.Int64(value);
         w.EndObject();
-        std::fputs(buf.GetString(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
+        // A disk that stays full must not fill the memory too: past the bound, events are
+        // counted and dropped.
+        if (unwritten_.size() + buf.GetSize() + 1 > kMaxUnwrittenBytes) {
+            ++dropped_;
+        } else {
+            unwritten_.append(buf.GetString(), buf.GetSize()).push_back('\n');
+            ++unwrittenEvents_;
+        }
+        write();
+    }
+    std::string flush() override {
+        if (unwrittenEvents_ > 0)
+            write();
+        const unsigned long lost = unwrittenEvents_ + dropped_;
+        if (lost == 0)
+            return "";
+        return std::to_string(lost) + (lost == 1 ? " analytics event" : " analytics events") + " (" + path_ + ": " +
+               (error_.empty() ? std::string("dropped while it could not be written") : error_) + ")";
     }
 
+    unsigned long unwrittenEvents() const override { return unwrittenEvents_; }
+
 private:
+    void write() {
+        std::string error;
+        if (!engine::appendToFile(path_, unwritten_, &error)) {
+            if (error_.empty())
+                engine::log("analytics: cannot write " + path_ + " (" + error + "); will keep trying");
+            error_ = error;
+            return;
+        }
+        if (!error_.empty())
+            engine::log("analytics: " + path_ + " is written again");
+        error_.clear();
+        unwritten_.clear();
+        unwrittenEvents_ = 0;
+    }
+
+    static constexpr size_t kMaxUnwrittenBytes = 1 << 20;
     std::string path_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    std::string unwritten_;
+    unsigned long unwrittenEvents_ = 0, dropped_ = 0;
+    std::string error_; // why the last write failed; "" while writes work
 };
 } // namespace
 

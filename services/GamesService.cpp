@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -41,13 +42,15 @@ public:
     }
     void submitScore(const std::string& leaderboard, long score) override {
         note("submitScore", {leaderboard, score});
-        bool ok = !keepBest(scores_, leaderboard, score) || save();
+        const bool changed = keepBest(scores_, leaderboard, score);
+        const bool ok = (!changed && !unsaved_) || save();
         if (listener_)
             listener_->onScoreSubmitted(leaderboard, score, ok);
     }
     void setAchievementSteps(const std::string& achievement, int steps) override {
         note("setAchievementSteps", {achievement, steps});
-        bool ok = !keepBest(steps_, achievement, steps) || save();
+        const bool changed = keepBest(steps_, achievement, steps);
+        const bool ok = (!changed && !unsaved_) || save();
         if (listener_)
             listener_->onIncrementalAchievementStep(achievement, steps, ok);
     }
@@ -59,6 +62,11 @@ public:
     int achievementSteps(const std::string& achievement) const override {
         auto it = steps_.find(achievement);
         return it == steps_.end() ? 0 : it->second;
+    }
+    std::string flush() override {
+        if (unsaved_ && !save())
+            return "the scores and achievements (" + path_ + ": " + error_ + ")";
+        return "";
     }
 
 private:
@@ -84,12 +92,18 @@ private:
         if (read == engine::KeptFileRead::Missing)
             return;
         // Iterative: a deeply nested file would overflow the stack of the recursive parser.
-        // A zero byte would end RapidJSON's reading early and drop the rest of the file.
+        // A zero byte would end RapidJSON's reading early and drop the rest of the file; a
+        // name that is not UTF-8 could not be written back as JSON.
+        constexpr unsigned kParse = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
         rapidjson::Document doc;
-        if (read == engine::KeptFileRead::Ok)
-            doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
-        bool ok = read == engine::KeptFileRead::Ok && data.find('\0') == std::string::npos && !doc.HasParseError() &&
-                  doc.IsObject();
+        if (read == engine::KeptFileRead::Ok) {
+            if (data.find('\0') != std::string::npos)
+                why = "is not valid JSON (it holds a zero byte)";
+            else if (doc.Parse<kParse>(data.c_str(), data.size()).HasParseError())
+                why = std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")";
+            else if (!doc.IsObject())
+                why = "is not a JSON object";
+        }
         std::map<std::string, long> scores;
         std::map<std::string, int> steps;
         auto readSection = [&](const char* name, auto& into) {
@@ -98,7 +112,7 @@ private:
             if (m == doc.MemberEnd())
                 return;
             if (!m->value.IsObject()) {
-                ok = false;
+                why = std::string("holds \"") + name + "\" that is not an object";
                 return;
             }
             for (auto it = m->value.MemberBegin(); it != m->value.MemberEnd(); ++it) {
@@ -106,24 +120,25 @@ private:
                 const bool fits = it->value.IsInt64() && it->value.GetInt64() >= std::numeric_limits<Value>::min() &&
                                   it->value.GetInt64() <= std::numeric_limits<Value>::max();
                 if (!fits) {
-                    ok = false;
+                    why = std::string("holds a value in \"") + name + "\" that is not a whole number it can keep";
                     return;
                 }
                 into[std::string(it->name.GetString(), it->name.GetStringLength())] =
                     static_cast<Value>(it->value.GetInt64());
             }
         };
-        if (ok) {
+        if (why.empty()) {
             readSection("leaderboards", scores);
-            readSection("achievements", steps);
+            if (why.empty())
+                readSection("achievements", steps);
         }
-        if (!ok && !saving_) {
-            engine::log("games: " + path_ + " cannot be read; starting from no scores (another copy of the game owns it)");
+        if (!why.empty() && !saving_) {
+            engine::log("games: " + path_ + " " + why + "; starting from no scores (another copy of the game owns it)");
             return;
         }
-        if (!ok) {
+        if (!why.empty()) {
             std::string aside = engine::setFileAside(path_);
-            engine::log("games: " + path_ + " cannot be read; " +
+            engine::log("games: " + path_ + " " + why + "; " +
                         (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + aside) +
                         ", starting from no scores");
             return;
@@ -155,9 +170,18 @@ private:
         w.EndObject();
         std::string error;
         if (!engine::writeFileAtomically(path_, std::string(buf.GetString(), buf.GetSize()) + "\n", &error)) {
-            engine::logOnce("games: cannot save " + path_ + " (" + error + ")");
+            // Kept in memory and saved again with the next change or at the end: one line says
+            // it started failing, one that it works again.
+            if (!unsaved_)
+                engine::log("games: cannot save " + path_ + " (" + error + "); will keep trying");
+            unsaved_ = true;
+            error_ = error;
             return false;
         }
+        if (unsaved_)
+            engine::log("games: " + path_ + " is saved again");
+        unsaved_ = false;
+        error_.clear();
         return true;
     }
 
@@ -166,6 +190,8 @@ private:
     bool saving_ = true;
     GamesServiceListener* listener_ = nullptr;
     bool signedIn_ = false;
+    bool unsaved_ = false; // the last save failed: what is kept here is newer than the file
+    std::string error_;
     std::map<std::string, long> scores_;
     std::map<std::string, int> steps_;
 };

@@ -32,6 +32,9 @@ public:
     // What the local service keeps (the desktop leaderboards panel reads it).
     virtual long bestScore(const std::string& leaderboard) const = 0;
     virtual int achievementSteps(const std::string& achievement) const = 0;
+    // Saves what a failed save left unsaved; returns what is still not on disk, in a few
+    // words for a log line ("" when everything is).
+    virtual std::string flush() { return ""; }
 
     static GamesService* get();
     static void install(std::unique_ptr<GamesService> s);

@@ -1,5 +1,7 @@
 #include "desktop/solver/LevelWatch.h"
 
+#include <algorithm>
+
 #include "engine/core/CallLog.h"
 #include "game/frame/GameDirector.h"
 #include "game/gameplay/Level.h"
@@ -40,6 +42,28 @@ int LevelWatch::flying() const {
     int n = 0;
     for (const auto& p : level->getPlayers()) n += p->getSwing() ? 1 : 0;
     return n;
+}
+
+std::vector<engine::Ref<game::Aim>> LevelWatch::targets() const {
+    game::Level* level = game::Level::getCurrent();
+    if (!level || level != level_) return {};
+    return level->getAims();
+}
+
+bool LevelWatch::struckAny(const std::vector<engine::Ref<game::Aim>>& before) const {
+    const auto now = targets();
+    for (const auto& aim : before)
+        if (std::none_of(now.begin(), now.end(), [&](const engine::Ref<game::Aim>& a) { return a.get() == aim.get(); }))
+            return true;
+    return false;
+}
+
+bool LevelWatch::launchable() const {
+    game::Level* level = game::Level::getCurrent();
+    if (!level || level != level_) return false;
+    for (const auto& p : level->getPlayers())
+        if (p->getIsActive() && !p->getSwing() && p->getCanHitAim() && p->getMustShootIfActive()) return true;
+    return false;
 }
 
 bool LevelWatch::cleared() const {

@@ -60,11 +60,11 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
 }
 
 bool checkSolveOptions(const desktop::Options& o, std::string& error) {
-    // Solutions are replayed by the plain headless run, at its seed and its size.
+    // Solutions are replayed by the plain headless run at its seed, and at the size they were
+    // found at, which their header names.
     const desktop::Options plain;
     const char* refused = o.launch.level != -1    ? "--level"
                           : o.seed != plain.seed  ? "--seed"
-                          : o.width != plain.width || o.height != plain.height ? "--size"
                           : o.frames != plain.frames ? "--frames"
                           : o.launch.menu         ? "--menu"
                           : !o.launch.prefs.empty() ? "--pref"

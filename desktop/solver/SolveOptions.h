@@ -13,7 +13,8 @@ struct SolveOptions {
     std::string target;          // "" = no solving; "all", a play index, or a test level "test:NAME"
     std::string outDir;          // solutions are written there as NNN.txt; "" = not written
     double seconds = 120;        // wall time one level may take
-    unsigned long frames = 3600; // no tap later than this frame of the level
+    unsigned long frames = 7200; // no tap later than this frame of the level (two minutes: a tap
+                                 // may wait ten seconds for its widest window)
     unsigned jobs = 0;           // levels solved side by side; 0 = one per core
     bool requested = false;      // any of the flags was given
     bool active() const { return !target.empty(); }

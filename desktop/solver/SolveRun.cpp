@@ -1,6 +1,8 @@
 #include "desktop/solver/SolveRun.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -130,11 +132,13 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
         for (std::string line; std::getline(old, line);)
             if (line.rfind("# Arrives: ", 0) == 0) arrives = line;
     }
+    const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
     std::ofstream out(path + ".tmp");
-    out << "# Taps that complete level index " << target.index << " (id " << outcome.id
-        << "), found by vellora --solve " << target.index << ".\n"
-        << "# Replay: vellora --headless --level " << target.index << " --frames " << r.frames + kAfterCompletion << " --input "
-        << name << "\n";
+    out << "# Taps that complete level index " << target.index << " (id " << outcome.id << ") at " << size
+        << ", found by vellora --solve " << target.index << " --size " << size << ".\n"
+        << "# Replay: vellora --headless --level " << target.index << " --size " << size << " --frames "
+        << r.frames + kAfterCompletion << " --input " << name << "\n"
+        << "# Size: " << size << "\n";
     // Each tap is the middle of the frames at which it still wins; the replay's twin moves the
     // last tap to a frame just outside its window, where it was tried and lost.
     if (!r.windows.empty()) {
@@ -177,31 +181,67 @@ struct Report {
     std::string line;
 };
 
-std::string encodeReport(const Report& r) {
-    std::ostringstream out;
-    out << r.index << '\t' << r.solved << '\t' << r.id << '\t' << r.taps << '\t' << r.narrowest << '\t' << r.seconds
-        << '\t' << r.line;
-    return out.str();
-}
-
+// The report of a level solved by a process of its own, read back from the line it printed:
+// "index 12  id 22  solved  taps 4  frames 268  window 14  time 18.30 s  branches 10160".
 bool decodeReport(const std::string& text, Report& r) {
-    std::istringstream in(text);
-    std::string field;
-    std::vector<std::string> f;
-    while (f.size() < 6 && std::getline(in, field, '\t')) f.push_back(field);
-    if (f.size() < 6) return false;
-    std::getline(in, r.line);
+    r.line = text;
+    while (!r.line.empty() && r.line.back() == '\n') r.line.pop_back();
+    if (r.line.empty()) return false;
+    const std::string first = r.line.substr(0, r.line.find('\n'));
+    auto field = [&](const std::string& name) -> std::string {
+        const size_t at = first.find("  " + name + " ");
+        if (at == std::string::npos) return "";
+        const size_t from = at + name.size() + 3;
+        return first.substr(from, first.find(' ', from) - from);
+    };
+    r.solved = first.find("  solved  ") != std::string::npos && r.line.find('\n') == std::string::npos;
+    r.id = field("id").empty() ? "-" : field("id");
     try {
-        r.index = std::stoi(f[0]);
-        r.solved = f[1] == "1";
-        r.id = f[2];
-        r.taps = std::stoul(f[3]);
-        r.narrowest = std::stoul(f[4]);
-        r.seconds = std::stod(f[5]);
+        r.taps = std::stoul(field("taps"));
+        r.narrowest = std::stoul(field("window"));
+        r.seconds = std::stod(field("time"));
     } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+// Starts this program again to solve one level, its line coming back on a pipe. A level of
+// its own process, not a fork, shares no memory bookkeeping with the others: the kernel copies
+// a forked process's memory map under locks that every copy of one process takes, so levels
+// forked from one run would wait on each other's branches.
+PendingBranch startLevelProcess(const desktop::Options& o, const Target& target) {
+    std::vector<std::string> args{"/proc/self/exe", "--solve", std::to_string(target.index),
+                                  "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
+                                  "--solve-seconds", std::to_string(static_cast<unsigned long>(o.solve.seconds)),
+                                  "--solve-frames", std::to_string(o.solve.frames)};
+    if (!o.solve.outDir.empty()) args.insert(args.end(), {"--solve-out", o.solve.outDir});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
+        // A level's process dies with the run, even when the run is killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        ::close(fds[0]);
+        ::dup2(fds[1], 1);
+        ::close(fds[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    return {pid, fds[0]};
 }
 
 Report solveAndWrite(const desktop::Options& options, const Target& target) {
@@ -292,11 +332,10 @@ int runSolve(const desktop::Options& options) {
         size_t next = 0;
         while (printed < targets.size()) {
             while (running.size() < jobs && next < targets.size()) {
-                const size_t i = next++;
-                PendingBranch b = startBranch([&options, &targets, i] {
-                    adoptOrphans();
-                    return encodeReport(solveAndWrite(options, targets[i]));
-                });
+                // The levels late in the play order have the most taps and take longest: they
+                // start first, so that no long level is left to start when the others are done.
+                const size_t i = targets.size() - 1 - next++;
+                PendingBranch b = startLevelProcess(options, targets[i]);
                 if (b.pid < 0) {
                     reports[i].index = targets[i].index;
                     reports[i].line = "index " + std::to_string(targets[i].index) + "  unsolved  could not start a process";
@@ -318,7 +357,10 @@ int runSolve(const desktop::Options& options) {
                 const size_t i = it->second.first;
                 const BranchReply reply = finishBranch(it->second.second);
                 running.erase(it);
-                if (!reply.ok || !decodeReport(reply.text, reports[i])) {
+                // A level left unsolved exits 1 and still reports; one that died says nothing.
+                if (decodeReport(reply.text, reports[i])) {
+                    reports[i].index = targets[i].index;
+                } else {
                     reports[i] = Report{};
                     reports[i].index = targets[i].index;
                     reports[i].line = "index " + std::to_string(targets[i].index) + "  unsolved  the solving process died";

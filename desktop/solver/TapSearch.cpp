@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "desktop/solver/Branch.h"
+#include "desktop/solver/ShotFilter.h"
 
 namespace solver {
 
@@ -45,31 +47,9 @@ char decode(const BranchReply& reply, SearchResult& r) {
 
 SearchResult searchDecision(Sim& sim, const Context& c);
 
-// After a tap: plays on without input until every shot has struck or been lost.
-// Replies C frame (completed), K frame (every shot struck) or F.
-std::string settle(Sim& sim, unsigned long tapFrame, const Context& c) {
-    for (;;) {
-        LevelWatch& w = sim.watch();
-        if (w.completed()) return "C " + std::to_string(sim.frame());
-        if (w.failed()) return "F";
-        if (w.flying() == 0) {
-            // With nothing left to strike or launch a finale plays, and the level reports its
-            // completion when the finale ends.
-            if (!w.cleared()) return "K " + std::to_string(sim.frame());
-            if (sim.frame() > tapFrame + c.bounds.finale) return "F";
-        } else if (sim.frame() > tapFrame + c.bounds.settle) {
-            return "F";
-        }
-        sim.step();
-    }
-}
-
-// In a branch: taps at the current frame, and when the shot strikes, goes on to the next
-// decision.
-std::string tryTap(Sim& sim, const Context& c) {
-    SearchResult r;
-    r.branches = 1;
-    const unsigned long t = sim.frame();
+// Taps at the current frame: the finger goes down, a frame runs, it comes up, a frame runs.
+// False (and the finger left down) when the tap launched nothing.
+bool tapHere(Sim& sim) {
     LevelWatch& w = sim.watch();
     const int flyingBefore = w.flying();
     const auto shapeBefore = w.shape();
@@ -77,28 +57,94 @@ std::string tryTap(Sim& sim, const Context& c) {
     bool launched = w.flying() > flyingBefore;
     sim.step();
     launched = launched || w.flying() > flyingBefore || w.shape() != shapeBefore;
-    if (!launched) return encode('F', r);
+    if (!launched) return false;
     sim.touch(Kind::Up);
     sim.step();
+    return true;
+}
 
-    // The shot is followed in a branch of its own, so that this copy is still at the frame
-    // after the tap and the next tap may come while the shot flies.
-    const BranchReply shot = runBranch([&] { return settle(sim, t, c); });
-    std::istringstream in(shot.text);
-    char outcome = 0;
+// After a tap: plays on without input until every shot has struck or been lost.
+// 'C' (completed, at the frame after), 'K' (every shot struck, more to do) or 'F'.
+struct Settled {
+    char kind = 'F';
     unsigned long at = 0;
-    if (!shot.ok || !(in >> outcome) || outcome == 'F') {
-        r.crashes += shot.signal ? 1 : 0;
-        return encode('F', r);
+};
+
+Settled settle(Sim& sim, unsigned long tapFrame, const Context& c) {
+    for (;;) {
+        LevelWatch& w = sim.watch();
+        if (w.completed()) return {'C', sim.frame()};
+        if (w.failed()) return {};
+        if (w.flying() == 0) {
+            // With nothing left to strike or launch a finale plays, and the level reports its
+            // completion when the finale ends.
+            if (!w.cleared()) return {'K', sim.frame()};
+            if (sim.frame() > tapFrame + c.bounds.finale) return {};
+        } else if (sim.frame() > tapFrame + c.bounds.settle) {
+            return {};
+        }
+        sim.step();
     }
-    in >> at;
-    if (outcome == 'C') {
+}
+
+// The targets at a decision and which of them the shots still in flight strike without any
+// further tap: a later tap's shot strikes only when something else goes too.
+struct Baseline {
+    std::vector<engine::Ref<game::Aim>> targets;
+    std::string struck; // a letter a target: '1' struck without a tap
+};
+
+bool struckNow(LevelWatch& w, const engine::Ref<game::Aim>& aim) { return w.struckAny({aim}); }
+
+Baseline baselineAt(Sim& sim, const Context& c) {
+    Baseline b;
+    b.targets = sim.watch().targets();
+    b.struck.assign(b.targets.size(), '0');
+    if (sim.watch().flying() == 0) return b;
+    const BranchReply reply = runBranch([&] {
+        settle(sim, sim.frame(), c);
+        std::string out;
+        for (const auto& aim : b.targets) out += struckNow(sim.watch(), aim) ? '1' : '0';
+        return out;
+    });
+    // Unknown: every target counts as struck anyway, and only new ones tell a strike.
+    b.struck = reply.ok && reply.text.size() == b.targets.size() ? reply.text : std::string(b.targets.size(), '1');
+    return b;
+}
+
+// In a branch: taps at the current frame and follows the shot alone. Replies S (the tap
+// completes the level), K (the shot strikes and more is to do) or F. A tap whose shots strike
+// nothing is F even when the attempt goes on (a fire drop flies off without failing it): it
+// only spends players, and the search looks for the taps that strike.
+std::string tryShot(Sim& sim, const Context& c, const Baseline& base) {
+    SearchResult r;
+    r.branches = 1;
+    const unsigned long t = sim.frame();
+    const auto targets = sim.watch().targets();
+    if (!tapHere(sim)) return encode('F', r);
+    const Settled s = settle(sim, t, c);
+    if (s.kind == 'C') {
         r.taps = {t};
-        r.frames = at;
+        r.frames = s.at;
         return encode('S', r);
     }
+    if (s.kind != 'K') return encode('F', r);
+    bool struck = false;
+    for (const auto& aim : targets) {
+        if (!struckNow(sim.watch(), aim)) continue;
+        const auto at = std::find_if(base.targets.begin(), base.targets.end(),
+                                     [&](const engine::Ref<game::Aim>& a) { return a.get() == aim.get(); });
+        if (at == base.targets.end() || base.struck[static_cast<size_t>(at - base.targets.begin())] == '0') struck = true;
+    }
+    return encode(struck ? 'K' : 'F', r);
+}
+
+// In a branch: taps at the current frame, whose shot strikes, and searches the taps after it.
+// Replies S, T (out of time) or B (nothing could follow).
+std::string continueAfterTap(Sim& sim, const Context& c) {
+    const unsigned long t = sim.frame();
+    tapHere(sim);
     SearchResult next = searchDecision(sim, c);
-    next.branches += r.branches;
     if (next.kind == SearchResult::Kind::Solved) {
         next.taps.insert(next.taps.begin(), t);
         return encode('S', next);
@@ -106,9 +152,37 @@ std::string tryTap(Sim& sim, const Context& c) {
     return encode(next.kind == SearchResult::Kind::OutOfTime ? 'T' : 'B', next);
 }
 
+// Whether a tap at the current frame wins: the shot alone first, and only a shot that strikes
+// is followed by a search of the taps after it (most shots miss, and cost one branch). A frame
+// with no player to launch costs none.
+char tapOutcome(Sim& sim, const Context& c, const Baseline& base, SearchResult& r) {
+    if (!sim.watch().launchable()) return 'F';
+    char kind = decode(runBranch([&] { return tryShot(sim, c, base); }), r);
+    if (kind != 'K') return kind;
+    SearchResult after;
+    kind = decode(runBranch([&] { return continueAfterTap(sim, c); }), after);
+    after.branches += r.branches;
+    after.crashes += r.crashes;
+    r = after;
+    return kind;
+}
+
+// The frames from the current one to last at which a tap may strike, one letter a frame
+// ('1' may, '0' misses for sure); every frame may when the look ahead fails.
+std::string framesWorthTrying(Sim& sim, unsigned long last) {
+    if (std::getenv("VELLORA_SOLVE_TRY_ALL")) return std::string(last + 1 - sim.frame(), '1');
+    const BranchReply reply = runBranch([&] { return worthTrying(sim, last); });
+    if (!reply.ok || reply.text.size() != last + 1 - sim.frame()) return std::string(last + 1 - sim.frame(), '1');
+    return reply.text;
+}
+
 SearchResult searchDecision(Sim& sim, const Context& c) {
     SearchResult total;
     const unsigned long last = std::min(sim.frame() + c.bounds.window, c.bounds.lastTapFrame);
+    if (sim.frame() > last) return total;
+    const unsigned long first = sim.frame();
+    const std::string worth = framesWorthTrying(sim, last);
+    const Baseline base = baselineAt(sim, c);
     unsigned long nextTry = sim.frame();
     int tries = 0;
     for (; sim.frame() <= last; sim.step()) {
@@ -118,9 +192,9 @@ SearchResult searchDecision(Sim& sim, const Context& c) {
         }
         // Without a tap the attempt fails anyway: no later tap of this decision can help.
         if (sim.watch().failed()) break;
-        if (sim.frame() < nextTry) continue;
+        if (sim.frame() < nextTry || worth[sim.frame() - first] == '0') continue;
         SearchResult r;
-        const char kind = decode(runBranch([&] { return tryTap(sim, c); }), r);
+        const char kind = tapOutcome(sim, c, base, r);
         total.branches += r.branches;
         total.crashes += r.crashes;
         if (kind == 'S') {
@@ -144,17 +218,10 @@ SearchResult searchDecision(Sim& sim, const Context& c) {
 
 // ---- the windowed search ----
 
-// A window found by a scan; its first frame is known to be the first only when the frame
-// before it was tried too (the scan skips frames after a tap that struck but led nowhere).
-struct ScanWindow {
-    TapWindow frames;
-    bool startKnown = false;
-    unsigned long triedBefore = 0; // the last frame tried before it, when its start is not known
-    bool endKnown = false;         // the frame after it was tried and does not win
-};
-
+// What the frames of a decision's scan do, from its first frame on: one letter a frame.
+// Shots: S (the tap completes the level), K (its shot strikes, more to do), F. Wins: 1 or 0.
 struct Scan {
-    std::vector<ScanWindow> windows;
+    std::string letters;
     long branches = 0;
     int crashes = 0;
     bool outOfTime = false;
@@ -162,183 +229,373 @@ struct Scan {
 
 std::string encodeScan(const Scan& s) {
     std::ostringstream out;
-    out << s.branches << ' ' << s.crashes << ' ' << s.outOfTime << ' ' << s.windows.size();
-    for (const ScanWindow& w : s.windows)
-        out << ' ' << w.frames.first << ' ' << w.frames.last << ' ' << w.startKnown << ' ' << w.triedBefore << ' '
-            << w.endKnown;
+    out << s.branches << ' ' << s.crashes << ' ' << s.outOfTime << " ." << s.letters;
     return out.str();
 }
 
 Scan decodeScan(const BranchReply& reply) {
     Scan s;
     std::istringstream in(reply.text);
-    size_t n = 0;
-    if (!reply.ok || !(in >> s.branches >> s.crashes >> s.outOfTime >> n)) {
+    std::string letters;
+    if (!reply.ok || !(in >> s.branches >> s.crashes >> s.outOfTime >> letters) || letters.empty()) {
         s = Scan{};
         s.crashes = reply.signal ? 1 : 0;
         return s;
     }
-    for (size_t i = 0; i < n; ++i) {
-        ScanWindow w;
-        if (!(in >> w.frames.first >> w.frames.last >> w.startKnown >> w.triedBefore >> w.endKnown)) break;
-        s.windows.push_back(w);
-    }
+    s.letters = letters.substr(1);
     return s;
 }
 
-// Tries a tap at every frame from the sim's current one on, several side by side, and
-// gathers the runs of frames at which the tap wins. Stops past the decision's window, when
-// the attempt fails without a tap, after a few striking taps that lead nowhere before any
-// window, or once it has looked far enough past the first window.
-Scan scanWindows(Sim& sim, const Context& c, unsigned long from, unsigned long to, bool wholeRange) {
+bool outOfTime(const Context& c) { return Clock::now() >= c.deadline; }
+
+// In a branch: the shot of a tap at every frame from the current one to `to`, several side
+// by side. Stops early when the attempt fails without a tap: no later frame can help.
+std::string scanShots(Sim& sim, const Context& c, unsigned long to) {
     Scan scan;
-    const SearchBounds& b = c.bounds;
-    while (sim.frame() < from) sim.step();
-    unsigned long stopAt = std::min(to, b.lastTapFrame);
-    bool stopped = false;
-    unsigned long launch = sim.frame();
-    int leadNowhere = 0;
-    unsigned long plainNext = launch;
+    const unsigned long from = sim.frame();
+    const std::string worth = framesWorthTrying(sim, to);
+    const Baseline base = baselineAt(sim, c);
     std::deque<std::pair<unsigned long, PendingBranch>> running;
-    std::map<unsigned long, char> tried;
-    bool open = false;
-    ScanWindow current;
-    auto close = [&](bool endKnown) {
-        if (!open) return;
-        current.endKnown = endKnown;
-        scan.windows.push_back(current);
-        open = false;
-        if (!wholeRange) {
-            if (scan.windows.size() == 1) stopAt = std::min(stopAt, current.frames.last + b.scanAfter);
-            if (static_cast<int>(scan.windows.size()) >= b.windowsPerDecision) stopped = true;
-        }
-    };
+    unsigned long launch = from;
+    bool stopped = false;
     for (;;) {
-        while (!stopped && static_cast<int>(running.size()) < b.sideBySide && launch <= stopAt) {
-            if (Clock::now() >= c.deadline) {
-                scan.outOfTime = true;
-                stopped = true;
+        while (!stopped && static_cast<int>(running.size()) < c.bounds.sideBySide && launch <= to) {
+            if (outOfTime(c)) {
+                scan.outOfTime = stopped = true;
                 break;
             }
             while (sim.frame() < launch) sim.step();
-            // Without a tap the attempt fails anyway: no later tap of this decision can help.
             if (sim.watch().failed()) {
                 stopped = true;
                 break;
             }
-            running.emplace_back(launch, startBranch([&] { return tryTap(sim, c); }));
+            // A branch that answers at once stands for a frame with no player to launch.
+            const bool worthIt = worth[launch - from] == '1' && sim.watch().launchable();
+            running.emplace_back(launch, worthIt ? startBranch([&] { return tryShot(sim, c, base); }) : PendingBranch{});
             ++launch;
         }
         if (running.empty()) break;
         auto [frame, branch] = running.front();
         running.pop_front();
         SearchResult r;
-        const char kind = decode(finishBranch(branch), r);
+        const char kind = branch.pid < 0 ? 'F' : decode(finishBranch(branch), r);
         scan.branches += r.branches;
         scan.crashes += r.crashes;
-        if (kind == 'T') scan.outOfTime = true;
-        if (scan.outOfTime) stopped = true;
-        const bool wins = kind == 'S';
-        const auto before = tried.find(frame - 1);
-        const bool afterTried = frame > from && before != tried.end();
-        tried[frame] = kind;
-        if (wins) {
-            if (open && afterTried && before->second == 'S') {
-                current.frames.last = frame;
-                if (!wholeRange && current.frames.width() >= b.longestWindow) {
-                    close(false);
-                    stopped = true;
-                }
-            } else {
-                close(false);
-                current = ScanWindow{};
-                current.frames = {frame, frame};
-                current.startKnown = frame == from || afterTried;
-                if (!current.startKnown) {
-                    const auto self = tried.find(frame);
-                    current.triedBefore = self == tried.begin() ? from - 1 : std::prev(self)->first;
-                }
-                open = true;
-            }
-            continue;
-        }
-        close(afterTried);
-        // Striking taps that lead nowhere are counted, and their neighbours skipped, as the
-        // plain search does, so that the scan finds at least the tap it would find; frames
-        // tried side by side in between are a bonus.
-        if (kind == 'B' && scan.windows.empty() && !wholeRange && frame >= plainNext) {
-            if (++leadNowhere >= b.triesPerDecision) stopped = true;
-            plainNext = frame + b.spread;
-            launch = std::max(launch, plainNext);
-        }
+        scan.letters += kind;
     }
-    // Branches still running past the stop are waited for and not counted.
-    close(false);
-    return scan;
+    return encodeScan(scan);
 }
 
-// The frames of a window whose start the scan skipped: tries each frame between the last
-// frame tried before it and its first, and moves its first back over the frames that win.
-void findStart(Sim& sim, const Context& c, ScanWindow& w, Scan& total) {
-    if (w.startKnown || w.frames.first == 0) return;
-    const unsigned long from = w.triedBefore + 1, to = w.frames.first - 1;
-    if (from > to) {
-        w.startKnown = true;
-        return;
+// In a branch at a frame whose shot strikes: taps there, then the given later taps, each at
+// its frame; "W" when they complete the level, "L" otherwise.
+std::string replayTaps(Sim& sim, const Context& c, const std::vector<unsigned long>& later) {
+    if (!tapHere(sim)) return "L";
+    for (unsigned long t : later) {
+        while (sim.frame() < t) {
+            if (sim.watch().failed()) return "L";
+            if (sim.watch().completed()) return "W";
+            sim.step();
+        }
+        if (sim.watch().failed()) return "L";
+        if (!tapHere(sim)) return "L";
     }
-    const Scan gap = decodeScan(runBranch([&] { return encodeScan(scanWindows(sim, c, from, to, true)); }));
-    total.branches += gap.branches;
-    total.crashes += gap.crashes;
-    // Only a run that reaches the window's first frame joins it.
-    if (!gap.windows.empty() && gap.windows.back().frames.last == to) {
-        w.frames.first = gap.windows.back().frames.first;
-        w.startKnown = gap.windows.back().startKnown;
-    } else {
-        w.startKnown = !gap.outOfTime;
+    return settle(sim, later.empty() ? sim.frame() : later.back(), c).kind == 'C' ? "W" : "L";
+}
+
+// Whether a tap at the current frame, whose shot strikes, still wins: first with each of the
+// given later taps as they are, then by a search of its own. 'W' (after holds the later taps
+// that won), 'L', or 'T' out of time.
+char resolveFrame(Sim& sim, const Context& c, const std::vector<std::vector<unsigned long>>& tries,
+                  std::vector<unsigned long>& after, Scan& scan) {
+    const unsigned long f = sim.frame();
+    for (const auto& later : tries) {
+        if (later.empty() || later.front() < f + 2) continue;
+        ++scan.branches;
+        const BranchReply reply = runBranch([&] { return replayTaps(sim, c, later); });
+        scan.crashes += reply.signal ? 1 : 0;
+        if (reply.ok && reply.text == "W") {
+            after = later;
+            return 'W';
+        }
     }
+    SearchResult r;
+    const char kind = decode(runBranch([&] { return continueAfterTap(sim, c); }), r);
+    scan.branches += r.branches;
+    scan.crashes += r.crashes;
+    if (kind == 'T') return 'T';
+    if (kind != 'S' || r.taps.empty()) return 'L';
+    after.assign(r.taps.begin() + 1, r.taps.end());
+    return 'W';
+}
+
+std::vector<unsigned long> moved(std::vector<unsigned long> taps, long by) {
+    for (unsigned long& t : taps) t = static_cast<unsigned long>(static_cast<long>(t) + by);
+    return taps;
+}
+
+// Frames apart at which a run is first searched: a window as wide holds one of them.
+constexpr unsigned long kSampleEvery = 4;
+
+// In a branch, at the first frame of a run of frames whose shots strike: which of them, up to
+// `last`, still win. A search that finds nothing is costly, and most frames of a run that
+// loses lose, so the run is first searched every few frames, in a copy of its own; then each
+// frame near a winning one starts from the later taps that won there or at the frame before
+// (neighbours in a window mostly win the same way, the taps as they are or moved with the
+// frame) and searches anew only when none do. A frame far from every winning one is taken as
+// losing; with `everyFrame`, every frame is searched. A window is followed `longest` frames
+// at most.
+std::string resolveRun(Sim& sim, const Context& c, unsigned long last, unsigned long longest, bool everyFrame) {
+    Scan scan;
+    const unsigned long first = sim.frame();
+    const unsigned long every = everyFrame ? 1 : kSampleEvery;
+    // The samples: a letter each, and the later taps of those that win.
+    std::vector<char> sampled;
+    std::vector<std::vector<unsigned long>> sampledAfter;
+    if (every > 1) {
+        const BranchReply reply = runBranch([&] {
+            Scan s;
+            std::ostringstream taps;
+            std::vector<unsigned long> after; // of the sample before, when it won
+            for (;;) {
+                // A sample after a winning one starts from its later taps, moved with it or not.
+                std::vector<std::vector<unsigned long>> tries;
+                if (!after.empty()) tries = {moved(after, static_cast<long>(every)), after};
+                const char v = resolveFrame(sim, c, tries, after, s);
+                if (v != 'W') after.clear();
+                if (v == 'T') {
+                    s.outOfTime = true;
+                    break;
+                }
+                s.letters += v;
+                taps << ' ' << after.size();
+                for (unsigned long t : after) taps << ' ' << t;
+                if (sim.frame() + every > last) break;
+                for (unsigned long k = 0; k < every; ++k) sim.step();
+            }
+            return encodeScan(s) + taps.str();
+        });
+        std::istringstream in(reply.text);
+        long branches = 0;
+        int crashes = 0;
+        bool late = true;
+        std::string letters;
+        if (reply.ok && in >> branches >> crashes >> late >> letters) {
+            scan.branches += branches;
+            scan.crashes += crashes;
+            for (char v : letters.substr(1)) {
+                size_t n = 0;
+                in >> n;
+                std::vector<unsigned long> after(n);
+                for (auto& t : after) in >> t;
+                sampled.push_back(v);
+                sampledAfter.push_back(std::move(after));
+            }
+        }
+        if (late || !reply.ok) {
+            scan.outOfTime = late;
+            scan.crashes += reply.signal ? 1 : 0;
+            return encodeScan(scan);
+        }
+    }
+    auto sample = [&](unsigned long f, long& at) {
+        at = static_cast<long>((f - first) / every);
+        return static_cast<size_t>(at) < sampled.size() ? sampled[static_cast<size_t>(at)] : 'L';
+    };
+
+    std::vector<unsigned long> after; // the later taps that won at the frame before
+    unsigned long inWindow = 0;
+    for (;; sim.step()) {
+        if (outOfTime(c)) {
+            scan.outOfTime = true;
+            break;
+        }
+        const unsigned long f = sim.frame();
+        char v = 'L';
+        long at = 0;
+        if (every > 1 && (f - first) % every == 0) {
+            v = sample(f, at);
+            if (v == 'W') after = sampledAfter[static_cast<size_t>(at)];
+        } else {
+            // The samples on either side, and the frame before.
+            std::vector<std::vector<unsigned long>> tries;
+            if (inWindow > 0) tries = {after, moved(after, 1)};
+            if (every > 1) {
+                const unsigned long left = first + (f - first) / every * every, right = left + every;
+                long i = 0;
+                if (sample(left, i) == 'W') tries.push_back(moved(sampledAfter[static_cast<size_t>(i)], static_cast<long>(f - left)));
+                if (right <= last && sample(right, i) == 'W') {
+                    tries.push_back(sampledAfter[static_cast<size_t>(i)]);
+                    tries.push_back(moved(sampledAfter[static_cast<size_t>(i)], -static_cast<long>(right - f)));
+                }
+            }
+            if (every == 1 || !tries.empty()) v = resolveFrame(sim, c, tries, after, scan);
+            if (v == 'T') {
+                scan.outOfTime = true;
+                break;
+            }
+        }
+        const bool wins = v == 'W';
+        scan.letters += wins ? '1' : '0';
+        inWindow = wins ? inWindow + 1 : 0;
+        if (f >= last || inWindow >= longest) break;
+    }
+    return encodeScan(scan);
+}
+
+struct Decision {
+    std::vector<char> wins; // a frame from the decision's first on
+    std::string shots;
+    long branches = 0;
+    int crashes = 0;
+    bool outOfTime = false;
+};
+
+// The windows of the tap at the current frame's decision: every frame's shot first, then, run
+// by run of striking frames and several runs side by side, which of them still win.
+Decision measureDecision(Sim& sim, const Context& c) {
+    Decision d;
+    const unsigned long start = sim.frame();
+    const unsigned long to = std::min(start + c.bounds.window, c.bounds.lastTapFrame);
+    if (start > to) return d;
+    const Scan shots = decodeScan(runBranch([&] { return scanShots(sim, c, to); }));
+    d.shots = shots.letters;
+    d.branches = shots.branches;
+    d.crashes = shots.crashes;
+    d.outOfTime = shots.outOfTime;
+    d.wins.assign(d.shots.size(), 0);
+    for (size_t i = 0; i < d.shots.size(); ++i) d.wins[i] = d.shots[i] == 'S';
+
+    // Runs of frames whose shots strike with more to do.
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < d.shots.size();) {
+        if (d.shots[i] != 'K') {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < d.shots.size() && d.shots[j + 1] == 'K') ++j;
+        runs.emplace_back(i, j);
+        i = j + 1;
+    }
+    const unsigned long longest = c.bounds.longestWindow;
+    // The widest window known so far (frames of runs not resolved yet count as losing), and
+    // where the first of the widest starts.
+    auto widestKnown = [&](size_t& at) {
+        unsigned long best = 0, run = 0;
+        for (size_t i = 0; i < d.wins.size(); ++i) {
+            run = d.wins[i] ? run + 1 : 0;
+            if (std::min(run, longest) > best) {
+                best = std::min(run, longest);
+                at = i + 1 - run;
+            }
+        }
+        return best;
+    };
+    // The stretch of striking frames around a run: no window holding its frames is wider.
+    auto stretchOf = [&](size_t r) {
+        size_t a = runs[r].first, b = runs[r].second;
+        while (a > 0 && d.shots[a - 1] != 'F') --a;
+        while (b + 1 < d.shots.size() && d.shots[b + 1] != 'F') ++b;
+        return std::make_pair(a, std::min<unsigned long>(b - a + 1, longest));
+    };
+    // The runs that could hold the widest windows are resolved first; once a window is known,
+    // a run that cannot hold a wider one, or one as wide that starts later, is not resolved at
+    // all: the widest window, the first of the widest, is the same either way.
+    std::vector<size_t> order(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) order[r] = r;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return stretchOf(x).second > stretchOf(y).second; });
+    auto resolveRuns = [&](bool everyFrame) {
+        std::deque<std::pair<size_t, PendingBranch>> running; // by run
+        size_t next = 0;
+        bool stopped = d.outOfTime;
+        for (;;) {
+            while (!stopped && next < order.size() && static_cast<int>(running.size()) < c.bounds.sideBySide) {
+                const size_t r = order[next++];
+                size_t bestAt = 0;
+                const unsigned long best = widestKnown(bestAt);
+                const auto [stretchAt, reach] = stretchOf(r);
+                if (reach < best || (reach == best && stretchAt > bestAt)) continue;
+                const unsigned long first = start + runs[r].first, last = start + runs[r].second;
+                // Each run's branch plays on to its first frame, so this copy stays at the decision.
+                running.emplace_back(r, startBranch([&] {
+                                         while (sim.frame() < first) sim.step();
+                                         return resolveRun(sim, c, last, longest, everyFrame);
+                                     }));
+            }
+            if (running.empty()) break;
+            auto [r, branch] = running.front();
+            running.pop_front();
+            const Scan run = decodeScan(finishBranch(branch));
+            d.branches += run.branches;
+            d.crashes += run.crashes;
+            if (run.outOfTime) d.outOfTime = stopped = true;
+            if (stopped && run.outOfTime) continue;
+            // Frames past a run that stopped at its longest window count as losing.
+            for (size_t k = 0; k < run.letters.size(); ++k) d.wins[runs[r].first + k] = run.letters[k] == '1';
+        }
+    };
+    resolveRuns(false);
+    // Runs searched every few frames miss a window narrower than the gap: when none is found
+    // at all, every frame is searched.
+    size_t bestAt = 0;
+    if (!d.outOfTime && !runs.empty() && widestKnown(bestAt) == 0) resolveRuns(true);
+    return d;
 }
 
 SearchResult windowedDecision(Sim& sim, const Context& c) {
     SearchResult result;
     const unsigned long start = sim.frame();
-    Scan scan = decodeScan(runBranch([&] {
-        return encodeScan(scanWindows(sim, c, start, start + c.bounds.window, false));
-    }));
-    result.branches = scan.branches;
-    result.crashes = scan.crashes;
-    if (scan.windows.empty()) {
-        result.kind = scan.outOfTime ? SearchResult::Kind::OutOfTime : SearchResult::Kind::NoSolution;
+    const Decision d = measureDecision(sim, c);
+    result.branches = d.branches;
+    result.crashes = d.crashes;
+    if (d.outOfTime) {
+        result.kind = SearchResult::Kind::OutOfTime;
         return result;
     }
-    ScanWindow best = scan.windows.front();
-    for (const ScanWindow& w : scan.windows)
-        if (w.frames.width() > best.frames.width()) best = w;
-    findStart(sim, c, best, scan);
-    result.branches = scan.branches;
-    result.crashes = scan.crashes;
-    const unsigned long tap = best.frames.first + (best.frames.last - best.frames.first) / 2;
-
-    while (sim.frame() < tap) sim.step();
-    sim.touch(Kind::Down);
-    sim.step();
-    sim.touch(Kind::Up);
-    sim.step();
-    const BranchReply shot = runBranch([&] { return settle(sim, tap, c); });
-    std::istringstream in(shot.text);
-    char outcome = 0;
-    unsigned long at = 0;
-    in >> outcome >> at;
-    // The middle of a winning window wins: anything else is a game that does not replay the
-    // same, and is reported as no solution rather than written down.
-    if (!shot.ok || outcome == 'F' || outcome == 0) {
+    // The widest window, the first of the widest, and no wider than a window is followed.
+    TapWindow best;
+    bool found = false;
+    for (size_t i = 0; i < d.wins.size();) {
+        if (!d.wins[i]) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < d.wins.size() && d.wins[j + 1]) ++j;
+        const TapWindow w{start + i, start + std::min<size_t>(j, i + c.bounds.longestWindow - 1)};
+        if (!found || w.width() > best.width()) best = w;
+        found = true;
+        i = j + 1;
+    }
+    if (!found) {
         result.kind = SearchResult::Kind::NoSolution;
         return result;
     }
+    const unsigned long tap = best.first + (best.last - best.first) / 2;
+    const char shot = d.shots[tap - start];
+
+    while (sim.frame() < tap) sim.step();
     SearchResult next;
-    if (outcome == 'C') {
+    if (shot == 'S') {
+        SearchResult r;
+        // The middle of a winning window wins: anything else is a game that does not replay the
+        // same, and is reported as no solution rather than written down.
+        if (decode(runBranch([&] { return tryShot(sim, c, Baseline{}); }), r) != 'S') {
+            result.kind = SearchResult::Kind::NoSolution;
+            return result;
+        }
         next.kind = SearchResult::Kind::Solved;
-        next.frames = at;
+        next.frames = r.frames;
+        // A frame next to the last tap's window that was tried and lost: the replay's twin.
+        const size_t before = best.first - start, after = best.last - start + 1;
+        if (before > 0 && !d.wins[before - 1]) next.losingLastTap = best.first - 1;
+        else if (after < d.wins.size() && !d.wins[after]) next.losingLastTap = best.last + 1;
     } else {
+        if (!tapHere(sim)) {
+            result.kind = SearchResult::Kind::NoSolution;
+            return result;
+        }
         next = windowedDecision(sim, c);
         if (next.kind != SearchResult::Kind::Solved) {
             next.branches += result.branches;
@@ -347,11 +604,7 @@ SearchResult windowedDecision(Sim& sim, const Context& c) {
         }
     }
     next.taps.insert(next.taps.begin(), tap);
-    next.windows.insert(next.windows.begin(), best.frames);
-    if (next.taps.size() == 1) {
-        if (best.startKnown && best.frames.first > start) next.losingLastTap = best.frames.first - 1;
-        else if (best.endKnown) next.losingLastTap = best.frames.last + 1;
-    }
+    next.windows.insert(next.windows.begin(), best);
     next.branches += result.branches;
     next.crashes += result.crashes;
     return next;

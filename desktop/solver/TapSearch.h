@@ -4,11 +4,14 @@
 // tap whose shot strikes without failing the attempt, and goes on from there; a decision
 // that leads nowhere sends the search back to try later frames of the one before.
 //
-// The windowed search builds on it to say how fair a level is. At each decision it measures
-// the windows of the tap: runs of consecutive frames at which tapping still wins the level,
-// every later tap found anew from there (a tap often sets the phase of what follows, so a
-// later tap kept at its old frame would make every window look one frame wide). It commits
-// the middle of the widest window it finds, then measures the next tap from there.
+// The windowed search builds on it to say how fair a level is. At each decision it first
+// tries a tap at every frame of the next ten seconds (the shot alone: does it strike?), then,
+// for each frame whose shot strikes, whether taps after it can still win: later taps found anew
+// from there (a tap often sets the phase of what follows, so a later tap kept at its old frame
+// would make every window look one frame wide). A frame starts from the later taps that won
+// after the frame before it, as they are or a frame later, and searches only when neither
+// wins. The runs of winning frames are the tap's windows; the middle of the widest is
+// committed and the next tap is measured from there.
 #include <vector>
 
 #include "desktop/solver/Sim.h"
@@ -16,17 +19,16 @@
 namespace solver {
 
 struct SearchBounds {
-    unsigned long lastTapFrame = 3600; // no tap later than this frame
+    unsigned long lastTapFrame = 7200; // no tap later than this frame
     double seconds = 120;              // wall time of the whole search
-    unsigned long window = 600;        // frames after a decision in which its tap is looked for
+    unsigned long window = 600;        // frames after a decision in which its tap is looked for (ten
+                                       // seconds)
     unsigned long settle = 600;        // frames a shot may fly before it counts as lost
     unsigned long finale = 3600;       // frames a finale may play, once all is struck, before the
                                        // level reports its completion
     int triesPerDecision = 6;          // striking taps tried at one decision before giving it up
     unsigned long spread = 8;          // frames skipped after a striking tap that led nowhere:
                                        // its neighbours strike the same way
-    unsigned long scanAfter = 90;      // windowed: frames looked at past the first window for wider ones
-    int windowsPerDecision = 4;        // windowed: windows looked for at one decision at most
     int sideBySide = 6;                // windowed: frames tried at once, each in its own branch
     unsigned long longestWindow = 120; // windowed: a window is followed this far and no further: a
                                        // tap two seconds wide is as fair as any wider one

@@ -29,6 +29,7 @@ void logInfo(const std::string& line) {
 }
 
 void setLogVerbose(bool verbose) { gVerbose = verbose; }
+bool logVerbose() { return gVerbose; }
 
 std::string excerpt(const std::string& word) {
     std::string out;

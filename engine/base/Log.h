@@ -10,6 +10,7 @@ void log(const std::string& line);
 // What the game does as it runs (scores sent, short messages): told only when asked.
 void logInfo(const std::string& line);
 void setLogVerbose(bool verbose);
+bool logVerbose();
 void logOnce(const std::string& line);
 // Tests count what would have been logged.
 int logOnceCount();

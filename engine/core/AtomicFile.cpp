@@ -1,5 +1,7 @@
 #include "engine/core/AtomicFile.h"
 
+#include "engine/core/FileCalls.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,19 +17,30 @@ namespace fs = std::filesystem;
 namespace engine {
 
 namespace {
+// EINTR means a signal came first: the call is made again.
+template <class F>
+auto again(F call) {
+    for (;;) {
+        auto rc = call();
+        if (rc >= 0 || errno != EINTR)
+            return rc;
+    }
+}
+
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        ssize_t n = again([&] { return io::write(fd, data, size); });
+        if (n < 0)
             return false;
-        }
         data += n;
         size -= static_cast<size_t>(n);
     }
     return true;
 }
+
+// Once the data is synced a close has nothing left to lose: Linux lets the descriptor go
+// even when close reports EINTR, and it must not be closed twice.
+bool closeAfterSync(int fd) { return io::close(fd) == 0 || errno == EINTR; }
 
 std::string asideName(const std::string& path) {
     std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
@@ -50,13 +63,20 @@ const char* kindOf(mode_t mode) {
     return "not a regular file";
 }
 
-void syncFolder(const std::string& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The folder is synced after a rename so that the new name itself survives a power cut.
+bool syncFolder(const std::string& dir) {
+    const char* name = dir.empty() ? "." : dir.c_str();
+    int fd = again([&] { return io::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+        return false;
+    const bool ok = again([&] { return io::fsync(fd); }) == 0;
+    const int err = errno;
+    closeAfterSync(fd); // nothing left to lose once synced, nothing to gain if not
+    errno = err;
+    return ok;
 }
+
+std::string folderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 } // namespace
 
 std::string atomicTempPath(const std::string& path) { return path + ".tmp"; }
@@ -71,37 +91,93 @@ void removeTornWrites(const std::string& path) {
             fs::remove(it->path(), ec);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut) {
-    std::string tmp = atomicTempPath(path) + "-XXXXXX";
+bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut, mode_t mode) {
+    const std::string pattern = atomicTempPath(path) + "-XXXXXX";
+    std::string tmp = pattern;
     const char* step = "create";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600: settings are the player's own
+    // A fresh name on each try: a failed call may have written into the template.
+    int fd = again([&] {
+        tmp = pattern;
+        return io::mkostemp(tmp.data(), O_CLOEXEC); // mode 0600: settings are the player's own
+    });
     bool ok = fd >= 0;
+    if (ok && mode != 0600 && ::fchmod(fd, mode) != 0) {
+        step = "create";
+        ok = false;
+    }
     if (ok) {
         step = "write";
         ok = writeAll(fd, data.data(), data.size());
     }
     if (ok) {
         step = "sync";
-        ok = ::fsync(fd) == 0;
+        ok = again([&] { return io::fsync(fd); }) == 0;
     }
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        step = "close";
-        ok = false;
+    int err = errno;
+    if (fd >= 0) {
+        const bool closed = closeAfterSync(fd);
+        if (ok && !closed) {
+            step = "close";
+            err = errno;
+            ok = false;
+        }
     }
     if (ok) {
         step = "rename";
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+        ok = again([&] { return io::rename(tmp.c_str(), path.c_str()); }) == 0;
+        err = errno;
     }
     if (!ok) {
-        int err = errno;
         // The temporary's name is left out: it differs on every try, and a save that keeps
         // failing must read the same each time.
         if (errorOut)
             *errorOut = std::string(step) + " failed: " + std::strerror(err);
-        ::unlink(tmp.c_str());
+        if (fd >= 0)
+            ::unlink(tmp.c_str());
         return false;
     }
-    syncFolder(fs::path(path).parent_path().string());
+    // The new file is in place; until the folder is synced a power cut may still bring the
+    // old one back, so the save counts as failed and is made again.
+    if (!syncFolder(folderOf(path))) {
+        if (errorOut)
+            *errorOut = std::string("sync of the folder failed: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool appendToFile(const std::string& path, const std::string& data, std::string* errorOut) {
+    auto fail = [&](const char* step, int err) {
+        if (errorOut)
+            *errorOut = std::string(step) + " failed: " + std::strerror(err);
+        return false;
+    };
+    // Non-blocking: a pipe put in the file's place must not hang the game.
+    int fd = again([&] {
+        return io::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    });
+    if (fd < 0)
+        return fail("open", errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        io::close(fd);
+        if (errorOut)
+            *errorOut = S_ISREG(st.st_mode) ? std::string("examining it failed: ") + std::strerror(err)
+                                            : std::string("it is ") + kindOf(st.st_mode) + ", not a file";
+        return false;
+    }
+    if (!writeAll(fd, data.data(), data.size())) {
+        const int err = errno;
+        // Cut a part-written text back off: the file keeps whole lines only.
+        const bool cut = ::ftruncate(fd, st.st_size) == 0;
+        io::close(fd);
+        return fail(cut ? "write" : "write (and cutting it back)", err);
+    }
+    // Not synced: a log is not worth a wait on the disk for every line (progress is, and is
+    // saved by writeFileAtomically). The text is the system's once written, so a close that
+    // fails now (EINTR, or an error the write already reported) loses nothing.
+    io::close(fd);
     return true;
 }
 

@@ -5,11 +5,20 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace engine {
 
-// False (and the old file untouched, the temporary removed) when any step fails; errorOut
-// says which.
-bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut = nullptr);
+// False when any step fails, errorOut saying which; the file is then the old one, or (when
+// only the sync of the folder failed) the new one whole, and the temporary is removed. A
+// call interrupted by a signal is made again. mode: the new file's permissions.
+bool writeFileAtomically(const std::string& path, const std::string& data, std::string* errorOut = nullptr,
+                         mode_t mode = 0600);
+// Appends data to a log the game keeps (created 0600 when missing): the file then holds its
+// old text and all of data, or, when this returns false, its old text alone (a write that
+// fails part-way is cut back off). Only a regular file is written. Not synced: a crash of the
+// game loses nothing written, a power cut may lose the last lines.
+bool appendToFile(const std::string& path, const std::string& data, std::string* errorOut = nullptr);
 
 // Temporary files are "<path>.tmp-XXXXXX", unique to each write, so two programs saving the
 // same file never write into one temporary. This is their common prefix ("<path>.tmp").

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -21,6 +23,22 @@ constexpr int kChannels = 32;
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 
 CallLog& calls() { return CallLog::instance(); }
+
+// The ALSA library reports every step of a failed open on stderr itself ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'" and seven more on a machine with no sound
+// card), before the one line the game says about it. The library is the one SDL loads; its
+// reports are kept off the terminal unless the log is verbose.
+void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    if (logVerbose()) return;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return; // no ALSA here: nothing to quieten
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler) setHandler(ignoreAlsaReport);
+    // The library stays loaded: SDL uses it from here on, with the handler set.
+}
 
 Mix_Chunk* asChunk(void* p) { return static_cast<Mix_Chunk*>(p); }
 Mix_Music* asMusic(void* p) { return static_cast<Mix_Music*>(p); }
@@ -61,6 +79,7 @@ AudioEngine* AudioEngine::getInstance() {
 bool AudioEngine::openDevice() {
     if (device_)
         return true;
+    quietAlsa();
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log(std::string("audio: no audio system, playing silently (") + SDL_GetError() + ")");
         return false;

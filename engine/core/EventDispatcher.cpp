@@ -137,6 +137,7 @@ std::vector<Ref<TouchListener>> EventDispatcher::claimersOf(int id) const {
 void EventDispatcher::touchBegan(int id, Vec2 location, float force, float maxForce) {
     // The same finger down twice without an end: the first press is over.
     if (down_.count(id)) touchCancelled(id);
+    if (!(id == kKeyFinger && keyTouch_)) ++pointerActivity_;
     Touch t;
     t.id = id;
     t.location = t.previousLocation = t.startLocation = location;

@@ -78,6 +78,13 @@ public:
     void keyPressed(KeyCode key);
     void keyReleased(KeyCode key);
     bool isTouchDown(int id) const;
+    // The pointer was used: a mouse moved over the picture, or a finger or the mouse went
+    // down (a key's stand-in touch does not count). pointerActivity() counts these, so that
+    // a highlight drawn for the keys can go as soon as the player reaches for the mouse.
+    void pointerMoved() { ++pointerActivity_; }
+    unsigned long pointerActivity() const { return pointerActivity_; }
+    // Tells dispatchers apart: each one made gets a number of its own.
+    unsigned long serial() const { return serial_; }
 
     // A key that stands in for the finger: a touch of finger 0 at location that lasts until
     // Select is released (the release ends it before any listener hears the key). Nothing
@@ -98,6 +105,12 @@ private:
     std::map<int, Touch> down_;
     bool touchEnabled_ = true;
     bool keyTouch_ = false; // finger 0 is the key's
+    unsigned long pointerActivity_ = 0;
+    unsigned long serial_ = nextSerial();
+    static unsigned long nextSerial() {
+        static unsigned long count = 0;
+        return ++count;
+    }
 };
 
 } // namespace engine

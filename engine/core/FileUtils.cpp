@@ -79,6 +79,30 @@ std::string FileUtils::whereLooked(const std::string& name) const {
 
 bool FileUtils::isFileExist(const std::string& name) const { return !fullPathForFilename(name).empty(); }
 
+std::string FileUtils::notAFile(const std::string& name) const {
+    if (name.empty() || hasParentSegment(name)) return {};
+    std::vector<std::string> candidates;
+    if (name.front() == '/') {
+        candidates.push_back(name);
+    } else {
+        for (const std::string& sp : searchPaths_)
+            candidates.push_back(join((!sp.empty() && sp.front() == '/') ? sp : join(root_, sp), name));
+        candidates.push_back(join(root_, name));
+    }
+    for (const std::string& path : candidates) {
+        std::error_code ec;
+        const auto st = std::filesystem::status(path, ec);
+        if (!std::filesystem::exists(st)) continue;
+        namespace fs = std::filesystem;
+        return path + (fs::is_directory(st) ? " is a folder"
+                       : fs::is_fifo(st)    ? " is a pipe"
+                       : fs::is_character_file(st) || fs::is_block_file(st) ? " is a device"
+                                                                           : " is a socket") +
+               ", not a file";
+    }
+    return {};
+}
+
 std::optional<std::string> FileUtils::readFile(const std::string& name) const {
     const std::string path = fullPathForFilename(name);
     if (path.empty()) return std::nullopt;

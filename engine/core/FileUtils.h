@@ -19,6 +19,9 @@ public:
     // Full path of an existing file, or empty.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& name) const;
+    // When name is not found because something else stands where a file would be (a folder,
+    // a pipe, a device), what and where: "PATH is a pipe, not a file"; "" otherwise.
+    std::string notAFile(const std::string& name) const;
     // The folders fullPathForFilename tries for name, for a message about a missing file:
     // "A, B and C" ("no resource folder is set" when there is none).
     std::string whereLooked(const std::string& name) const;

@@ -1,5 +1,6 @@
 #include "engine/core/KeyValueStore.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +21,41 @@ namespace engine {
 
 namespace {
 constexpr const char* kFileName = "settings.json";
+
+// JSON text is UTF-8: a string that is not could be read (the parser takes its bytes as they
+// are) but never written back as valid JSON.
+bool isUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2, cp = c & 0x1Fu;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3, cp = c & 0x0Fu;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4, cp = c & 0x07u;
+        else
+            return false;
+        if (s.size() - i < len)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        // Overlong forms, UTF-16 surrogates and code points past Unicode's last.
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
 } // namespace
 
 KeyValueStore* KeyValueStore::getInstance() {
@@ -47,6 +83,7 @@ bool KeyValueStore::open(const std::string& dataDir, bool saving) {
         close();
     saving_ = saving;
     saveFailing_ = false;
+    saveError_.clear();
     copiedAside_ = false;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -73,7 +110,9 @@ bool KeyValueStore::open(const std::string& dataDir, bool saving) {
 }
 
 bool KeyValueStore::readFile(const std::string& path, std::map<std::string, std::string>& out,
-                             std::string& whyNot) {
+                             std::string& whyNot, size_t* leftOut) {
+    if (leftOut)
+        *leftOut = 0;
     std::string data;
     switch (readKeptFile(path, kMaxFileBytes, data, whyNot)) {
     case KeptFileRead::Missing: out.clear(); return true;
@@ -103,8 +142,14 @@ bool KeyValueStore::readFile(const std::string& path, std::map<std::string, std:
             whyNot = "holds a value that is not a string";
             return false;
         }
-        loaded[std::string(it->name.GetString(), it->name.GetStringLength())] =
-            std::string(it->value.GetString(), it->value.GetStringLength());
+        std::string key(it->name.GetString(), it->name.GetStringLength());
+        std::string value(it->value.GetString(), it->value.GetStringLength());
+        if (!isUtf8(key) || !isUtf8(value)) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
+        loaded[std::move(key)] = std::move(value);
     }
     out = std::move(loaded);
     return true;
@@ -113,11 +158,16 @@ bool KeyValueStore::readFile(const std::string& path, std::map<std::string, std:
 bool KeyValueStore::load() {
     std::map<std::string, std::string> loaded;
     std::string why;
-    if (!readFile(path_, loaded, why)) {
+    size_t leftOut = 0;
+    if (!readFile(path_, loaded, why, &leftOut)) {
         setAside(why);
         return false;
     }
     map_ = std::move(loaded);
+    // The rest is read; the file as it was is kept, as for a value that cannot be deciphered.
+    if (leftOut > 0)
+        keepCopyAside(std::to_string(leftOut) + (leftOut == 1 ? " entry is" : " entries are") +
+                      " not valid UTF-8 text; left out");
     return true;
 }
 
@@ -152,6 +202,11 @@ std::string KeyValueStore::getStringForKey(const std::string& key, const std::st
 }
 
 void KeyValueStore::setStringForKey(const std::string& key, const std::string& value) {
+    // What the store writes is always valid JSON.
+    if (!isUtf8(key) || !isUtf8(value)) {
+        logOnce("settings: refused a value that is not valid UTF-8 text (key \"" + excerpt(key) + "\")");
+        return;
+    }
     auto [it, inserted] = map_.try_emplace(key, value);
     if (!inserted) {
         if (it->second == value)
@@ -191,11 +246,13 @@ bool KeyValueStore::flush() {
         if (!saveFailing_)
             log("settings: cannot save " + path_ + " (" + error + "); will keep trying");
         saveFailing_ = true;
+        saveError_ = error;
         return false;
     }
     if (saveFailing_)
         log("settings: " + path_ + " is saved again");
     saveFailing_ = false;
+    saveError_.clear();
     dirty_ = false;
     return true;
 }
@@ -220,6 +277,7 @@ void KeyValueStore::clearForTests() {
     dirty_ = false;
     saving_ = true;
     saveFailing_ = false;
+    saveError_.clear();
     copiedAside_ = false;
 }
 

@@ -34,6 +34,7 @@ public:
 
     std::string getStringForKey(const std::string& key) const; // "" when missing
     std::string getStringForKey(const std::string& key, const std::string& def) const;
+    // Keys and values are UTF-8 text (what JSON holds); anything else is refused and logged.
     void setStringForKey(const std::string& key, const std::string& value);
     void deleteValueForKey(const std::string& key);
     bool hasKey(const std::string& key) const;
@@ -42,6 +43,8 @@ public:
     // A save that keeps failing is logged once, and once more when it works again.
     bool flush();
     bool isSaveFailing() const { return saveFailing_; }
+    // Why the last save failed ("" after one that worked).
+    const std::string& saveError() const { return saveError_; }
     // Called as each write of the file begins (a harness that kills the game mid-save learns
     // what the write holds); none by default.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
@@ -54,8 +57,10 @@ public:
     void clearForTests();
 
     // Reads a settings file as open() would: true with its entries, or false with what is
-    // wrong with it (checks of the file on disk).
-    static bool readFile(const std::string& path, std::map<std::string, std::string>& out, std::string& whyNot);
+    // wrong with it (checks of the file on disk). An entry whose key or value is not valid
+    // UTF-8 is left out (JSON could not hold it when written back) and counted in leftOut.
+    static bool readFile(const std::string& path, std::map<std::string, std::string>& out, std::string& whyNot,
+                         size_t* leftOut = nullptr);
 
     // The standard data folder: $XDG_DATA_HOME/vellora, else ~/.local/share/vellora.
     static std::string defaultDataDir();
@@ -69,6 +74,7 @@ private:
     bool dirty_ = false;
     bool saving_ = true;
     bool saveFailing_ = false;
+    std::string saveError_;
     bool copiedAside_ = false;
     std::function<void()> beforeWrite_;
 };

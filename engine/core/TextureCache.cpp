@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -29,6 +34,28 @@ Ref<Texture> makePlaceholder(const std::string& name) {
     return t;
 }
 
+// libpng prints its complaints about a broken picture on stderr itself; they are caught
+// here and told in the game's one line about the picture instead.
+SDL_Surface* loadPicture(const std::string& path, std::string& said) {
+    const int caught = ::memfd_create("vellora-png", MFD_CLOEXEC);
+    const int saved = caught >= 0 ? ::dup(2) : -1;
+    if (saved >= 0) {
+        std::fflush(stderr);
+        ::dup2(caught, 2);
+    }
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (saved >= 0) {
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        char buf[512];
+        const ssize_t n = ::pread(caught, buf, sizeof buf, 0);
+        for (ssize_t i = 0; i < n && buf[i] != '\n'; ++i) said += buf[i];
+    }
+    if (caught >= 0) ::close(caught);
+    return s;
+}
+
 } // namespace
 
 Texture* TextureCache::addImage(const std::string& file) {
@@ -36,10 +63,14 @@ Texture* TextureCache::addImage(const std::string& file) {
     Ref<Texture> tex;
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     if (path.empty()) {
-        logOnce("missing picture: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
+        if (std::string what = FileUtils::getInstance()->notAFile(file); !what.empty())
+            logOnce("unreadable picture: " + what);
+        else
+            logOnce("missing picture: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
     } else {
-        SDL_Surface* s = IMG_Load(path.c_str());
-        if (!s) logOnce("unreadable picture: " + path + " (" + IMG_GetError() + ")");
+        std::string said;
+        SDL_Surface* s = loadPicture(path, said);
+        if (!s) logOnce("unreadable picture: " + path + " (" + IMG_GetError() + (said.empty() ? "" : " " + said) + ")");
         tex = Texture::createWithSurface(s, file);
     }
     // The placeholder is cached under the name too, so the miss is reported and paid once.

@@ -21,7 +21,8 @@ struct Touch {
 };
 
 // The keys a game hears. Back and Menu are a phone's keys, heard on release. Select (Space,
-// Return, a gamepad's A) is heard pressed and released; Left and Right when pressed.
-enum class KeyCode { Back, Menu, Select, Left, Right };
+// Return, a gamepad's A) is heard pressed and released; the four arrows (a pad's d-pad and
+// stick) when pressed.
+enum class KeyCode { Back, Menu, Select, Left, Right, Up, Down };
 
 } // namespace engine

@@ -8,8 +8,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Sprite.h"
 
@@ -571,16 +575,57 @@ bool SdlBackend::readPixels(int& width, int& height, std::vector<uint8_t>& rgba)
     return true;
 }
 
-bool SdlBackend::savePng(const std::string& path) {
-    if (surface_) return IMG_SavePNG(surface_, path.c_str()) == 0;
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    if (!readPixels(w, h, px)) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+namespace {
+// SDL_image writes the PNG into memory: a file that fails part-way would leave a broken
+// picture, and libpng would print its own line about it.
+bool encodePng(SDL_Surface* surface, std::string& png) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &png;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ops, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(ops->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* ops) -> int {
+        SDL_FreeRW(ops);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0 && !png.empty();
+}
+} // namespace
+
+bool SdlBackend::savePng(const std::string& path, std::string* error) {
+    std::string png;
+    bool encoded = false;
+    if (surface_) {
+        encoded = encodePng(surface_, png);
+    } else {
+        int w = 0, h = 0;
+        std::vector<uint8_t> px;
+        if (readPixels(w, h, px)) {
+            if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
+                encoded = encodePng(s, png);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    if (!encoded) {
+        if (error) *error = std::string("cannot make the picture: ") + SDL_GetError();
+        return false;
+    }
+    // A picture is the player's to share: the usual permissions, as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::string why;
+    if (!writeFileAtomically(path, png, &why, 0666 & ~mask)) {
+        if (error) *error = why;
+        return false;
+    }
+    return true;
 }
 
 } // namespace engine

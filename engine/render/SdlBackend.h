@@ -31,7 +31,9 @@ public:
     void draw(const Renderer& list, Color3B clear) override;
     void present() override;
     bool readPixels(int& width, int& height, std::vector<uint8_t>& rgba) override;
-    bool savePng(const std::string& path);
+    // Writes the last picture drawn as a PNG, atomically: false, with error saying why, when
+    // it cannot (the old file, if any, is then untouched).
+    bool savePng(const std::string& path, std::string* error = nullptr);
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     // Where the picture sits in the window's output now (a software surface: one to one).
     Letterbox currentFit() const;

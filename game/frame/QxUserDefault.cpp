@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "engine/base/Log.h"
 #include "engine/core/KeyValueStore.h"
@@ -115,6 +116,25 @@ std::string QxUserDefault::getStringForKey(const std::string& key, const std::st
     beforeDefault(key);
     setStringForKey(key, def);
     return def;
+}
+
+int QxUserDefault::keepOnlyEntriesOf(const std::vector<std::string>& keys) {
+    auto* store = engine::KeyValueStore::getInstance();
+    std::set<std::string> known;
+    for (const std::string& key : keys) {
+        known.insert(key);
+        known.insert(QxEncryption::encryptString(key));
+    }
+    std::vector<std::string> strays;
+    for (const auto& entry : store->entries())
+        if (!known.count(entry.first)) strays.push_back(entry.first);
+    if (strays.empty()) return 0;
+    const std::string count = std::to_string(strays.size());
+    store->keepCopyAside(count + (strays.size() == 1 ? " entry has a key" : " entries have keys") +
+                         " the game does not know (the first: \"" + engine::excerpt(strays.front()) +
+                         "\"); left out");
+    for (const std::string& key : strays) store->deleteValueForKey(key);
+    return static_cast<int>(strays.size());
 }
 
 std::map<std::string, std::string> QxUserDefault::plainEntries() const {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace game {
 
@@ -27,6 +28,12 @@ public:
     int getIntegerForKey(const std::string& key, int def, const Callback& cb = {});
     float getFloatForKey(const std::string& key, float def, const Callback& cb = {});
     std::string getStringForKey(const std::string& key, const std::string& def, const Callback& cb = {});
+
+    // Checks the store against the keys the game uses: an entry whose key does not decipher
+    // to one of them (nor is one of them as plain text, as an old build wrote) cannot be
+    // read by the game, so the file as it is on disk is copied aside (once, logged once) and
+    // the entry is left out, never to be written back. Returns how many were left out.
+    int keepOnlyEntriesOf(const std::vector<std::string>& keys);
 
     // Every entry that deciphers, by plain key (the dump and support tools).
     std::map<std::string, std::string> plainEntries() const;

@@ -7,6 +7,7 @@
 #include "game/levels/MenuBgLayer.h"
 #include "game/menus/MenuDump.h"
 #include "game/menus/SeasonPage.h"
+#include "game/menus/MainMenuCircleButton.h"
 #include "game/menus/SeasonsPagesController.h"
 #include "game/menus/Settings.h"
 #include "game/toolkit/LumButton.h"
@@ -159,6 +160,30 @@ void MainMenu::addAllButton() {
 
     updateArrows(false);
     updateArrowsTouchability();
+    addFocus();
+}
+
+void MainMenu::addFocus() {
+    // Every open circle of the page in the window, the page arrows and the bottom row; play
+    // is where the focus rests, so Select plays the selected level as it always did.
+    SeasonsPagesController* pages = getSeasonsPages();
+    for (const auto& circle : pages->getCircles()) {
+        const int level = circle.level;
+        focus_.add({circle.tile,
+                    [pages, level] {
+                        return pages->getCircles()[level].state != MainMenuCircleButton::kLocked &&
+                               SeasonsPagesController::pageOf(level) == pages->getCurrentPage();
+                    },
+                    [pages, level] { pages->pressCircle(level); }, "level " + std::to_string(level + 1)});
+    }
+    focus_.addButtons({{leftArrow_, "previous season"},
+                       {rightArrow_, "next season"},
+                       {settingsButton_, "settings"},
+                       {playButton_, "play"},
+                       {soundButton_, "sound"}});
+    focus_.setDefault(playButton_);
+    focus_.setEngagedWhen([this] { return settings_ == nullptr; });
+    focus_.wake();
 }
 
 SeasonsPagesController* MainMenu::getSeasonsPages() {
@@ -299,18 +324,21 @@ void MainMenu::turnOffSettingsLayer() {
     Settings* panel = settings_;
     settings_ = nullptr;
     removeChild(panel, true);
+    focus_.wake(false);
 }
 
 void MainMenu::onKeyPressed(engine::KeyCode key) {
-    // Keys press the buttons a finger would, and only when a finger could: not under the
-    // settings panel, not while a page turns or the menu fades.
-    if (settings_ || !engine::Director::getInstance()->getEventDispatcher()->isTouchEnabled()) return;
-    if (key == engine::KeyCode::Select && playButton_ && playButton_->isActive()) {
-        didSelectPlay();
-    } else if (key == engine::KeyCode::Left || key == engine::KeyCode::Right) {
-        LumButton* arrow = key == engine::KeyCode::Left ? leftArrow_ : rightArrow_;
-        if (arrow && arrow->isActive()) didSelectArrow(arrow);
+    // Keys press the buttons a finger would, and only when a finger could: not while a page
+    // turns or the menu fades; over the menu, the settings panel has them.
+    if (!engine::Director::getInstance()->getEventDispatcher()->isTouchEnabled()) return;
+    if (settings_) {
+        settings_->onKeyPressed(key);
+        return;
     }
+    if (key == engine::KeyCode::Select)
+        focus_.activate();
+    else
+        focus_.move(key);
 }
 
 void MainMenu::onBackKey() {

@@ -8,6 +8,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/frame/VellLayer.h"
 #include "game/menus/QxGridDelegate.h"
+#include "game/toolkit/KeyFocus.h"
 
 namespace game {
 
@@ -44,8 +45,10 @@ public:
     void didSelectSettings();
     // Back key: closes what is open on top, otherwise ends the game.
     void onBackKey();
-    // Select presses play; Left and Right turn the season pages.
+    // The arrows move the focus over the level circles and the buttons; Select presses the
+    // focused one (play, while no frame shows).
     void onKeyPressed(engine::KeyCode key);
+    KeyFocus& getFocus() { return focus_; }
 
     LumButton* getLeftArrow() const { return leftArrow_; }
     LumButton* getRightArrow() const { return rightArrow_; }
@@ -68,6 +71,7 @@ protected:
 private:
     // The side of the square season window.
     float pageSide();
+    void addFocus();
 
     // Children of the menu; the scene graph owns them.
     engine::Sprite* logo_ = nullptr;
@@ -80,6 +84,7 @@ private:
     Settings* settings_ = nullptr;
     MenuBgLayer* menuBackground_ = nullptr;
     engine::Ref<engine::KeyListener> keyListener_;
+    KeyFocus focus_{this, kSettingsZ - 1};
 };
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/menus/MenuDump.h"
 
 #include "game/DumpRegistry.h"
+#include "game/FocusDump.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/SeasonsPagesController.h"
 #include "game/menus/Settings.h"
@@ -46,6 +47,7 @@ void registerMenuDump() {
     if (registered) return;
     registered = true;
     registerDumpSection("menu", writeMenu);
+    registerFocusDump();
 }
 
 } // namespace game

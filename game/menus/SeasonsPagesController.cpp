@@ -153,19 +153,28 @@ bool SeasonsPagesController::onTouchBegan(engine::Touch* touch) {
         const float side = 3 * circleSize.width;
         const engine::Rect hit(at.x - side / 2, at.y - side / 2, side, side);
         if (!hit.containsPoint(start)) continue;
-
-        setCurrentLevel(c.level);
-        auto director = GameDirector::getInstance();
-        if (c.level != director->getLevelSelected()) {
-            director->setLevelSelected(c.level);
-            updateAllMenuLevelsButtons(true);
-        } else if (playCallback_) {
-            auto play = playCallback_;
-            play();
-        }
+        pressCircle(c.level);
         return true;
     }
     return false;
 }
+
+void SeasonsPagesController::pressCircle(int level) {
+    if (level < 0 || level >= static_cast<int>(circles_.size()) ||
+        circles_[level].state == MainMenuCircleButton::kLocked)
+        return;
+    // The first press selects the level, a press on the selected one plays it.
+    setCurrentLevel(level);
+    auto director = GameDirector::getInstance();
+    if (level != director->getLevelSelected()) {
+        director->setLevelSelected(level);
+        updateAllMenuLevelsButtons(true);
+    } else if (playCallback_) {
+        auto play = playCallback_;
+        play();
+    }
+}
+
+int SeasonsPagesController::pageOf(int level) { return level < 16 ? 0 : (level < 52 ? 1 : 2); }
 
 } // namespace game

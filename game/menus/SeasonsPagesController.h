@@ -35,6 +35,11 @@ public:
     void loadAllLevelsStates();
 
     void setPlayCallback(std::function<void()> cb) { playCallback_ = std::move(cb); }
+    // A tap on a level's circle: selects it, or plays it when it is selected; a locked one
+    // does nothing.
+    void pressCircle(int level);
+    // The page (season) a level's circle is on.
+    static int pageOf(int level);
     const std::vector<MainMenuCircleButton>& getCircles() const { return circles_; }
 
 protected:

@@ -100,7 +100,30 @@ bool Settings::init() {
     facebookButton_->setPosition(W / 2 - 2 * bw, H / 2);
     twitterButton_->setPosition(W / 2, H / 2);
     leaderboardsButton_->setPosition(W / 2 + 2 * bw, H / 2);
+
+    focus_.addButtons({{rateButton_, "rate"},
+                       {facebookButton_, "facebook"},
+                       {twitterButton_, "twitter"},
+                       {leaderboardsButton_, "leaderboards"},
+                       {closeButton_, "close"}});
+    focus_.setDefault(rateButton_);
+    focus_.setEngagedWhen([this] { return !closing_ && !leaderboards_; });
+    focus_.wake();
     return true;
+}
+
+void Settings::onKeyPressed(engine::KeyCode key) {
+    if (key != engine::KeyCode::Select) {
+        focus_.move(key);
+        return;
+    }
+    // The card goes at any tap, so at Select too.
+    if (leaderboards_) {
+        closeLeaderboards();
+        focus_.wake(false);
+    } else if (focus_.isShown()) {
+        focus_.activate();
+    }
 }
 
 QxButton* Settings::addRowButton(const char* picture, std::function<void()> action) {

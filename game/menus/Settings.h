@@ -9,6 +9,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "game/toolkit/KeyFocus.h"
 #include "game/toolkit/LangListener.h"
 #include "game/toolkit/QxButton.h"
 
@@ -30,6 +31,10 @@ public:
     void onCloseButtonPress(QxButton* sender);
     void showNoInternetConnection();
     void setCloseCallback(std::function<void()> cb) { closeCallback_ = std::move(cb); }
+    // The arrows move the focus over the row and the close button; Select presses the framed
+    // one, or closes the leaderboards card when it is open.
+    void onKeyPressed(engine::KeyCode key);
+    KeyFocus& getFocus() { return focus_; }
 
     // The desktop leaderboards panel, when it is open; closing it leaves the settings open.
     bool isLeaderboardsOpen() const { return leaderboards_ != nullptr; }
@@ -73,6 +78,8 @@ private:
     std::function<void()> closeCallback_;
     std::unique_ptr<QxGesture> gesture_;
     LeaderboardsPanel* leaderboards_ = nullptr;
+    KeyFocus focus_{this, kLeaderboardsFocusZ};
+    static constexpr int kLeaderboardsFocusZ = 100; // over the leaderboards card
 };
 
 } // namespace game

@@ -67,12 +67,7 @@ bool GameScene::init() {
 
     auto keys = engine::KeyListener::create();
     keys->onKeyReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
-    // Space, Return or a gamepad's A is the finger: down at the screen's centre while held.
-    keys->onKeyPressed = [this](engine::KeyCode key) {
-        if (key == engine::KeyCode::Select)
-            engine::Director::getInstance()->getEventDispatcher()->beginKeyTouch(
-                engine::Vec2(getContentSize().width / 2, getContentSize().height / 2));
-    };
+    keys->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
     engine::Director::getInstance()->getEventDispatcher()->addKeyListener(keys, this);
     getBackground();
     getPause();
@@ -128,8 +123,36 @@ void GameScene::assignLevel(Level* level) {
 
 void GameScene::togglePause() { getPause()->show(!getPause()->getActive(), true); }
 
+KeyFocus* GameScene::keyFocus() {
+    // The rating offer lies over everything while it asks; the pause bar's focus is in play
+    // while it is open.
+    if (rateLayer_ && rateLayer_->getFocus().isEngaged()) return &rateLayer_->getFocus();
+    if (pause_ && pause_->getFocus().isEngaged()) return &pause_->getFocus();
+    return nullptr;
+}
+
+void GameScene::onKeyPressed(engine::KeyCode key) {
+    KeyFocus* focus = keyFocus();
+    if (key != engine::KeyCode::Select) {
+        if (focus) focus->move(key);
+        return;
+    }
+    // A framed button takes the press. Otherwise Space, Return or a gamepad's A is the finger:
+    // down at the screen's centre while held, in a level exactly as a tap there.
+    if (focus && focus->isShown() && focus->activate()) return;
+    engine::Director::getInstance()->getEventDispatcher()->beginKeyTouch(
+        engine::Vec2(getContentSize().width / 2, getContentSize().height / 2));
+}
+
 void GameScene::onKeyReleased(engine::KeyCode key) {
-    if (key == engine::KeyCode::Back || key == engine::KeyCode::Menu) togglePause();
+    if (key != engine::KeyCode::Back && key != engine::KeyCode::Menu) return;
+    // Back dismisses the rating offer as its close button does.
+    if (key == engine::KeyCode::Back && rateLayer_ && rateLayer_->getFocus().isEngaged()) {
+        if (engine::Director::getInstance()->getEventDispatcher()->isTouchEnabled())
+            rateLayer_->onCloseButtonPress(nullptr);
+        return;
+    }
+    togglePause();
 }
 
 void GameScene::onPauseShow(bool shown, bool animated) {

@@ -12,6 +12,7 @@ namespace game {
 class Level;
 class PauseLayer;
 class RateLayer;
+class KeyFocus;
 class SlowMotionLayer;
 
 class GameScene : public VellLayer, public LevelDelegate {
@@ -53,7 +54,10 @@ public:
     void setAchievementByLevel();
     void onRateCloseButtonPress();
     void onRateSuccess();
+    void onKeyPressed(engine::KeyCode key);
     void onKeyReleased(engine::KeyCode key);
+    // The focus the keys move now, or null (in play).
+    KeyFocus* keyFocus();
 
     // The game scene of the running scene, or null.
     static GameScene* getRunning();

@@ -134,6 +134,15 @@ bool PauseLayer::init() {
     rightArrow_ = right;
 
     refreshLevelArrowState();
+
+    // Left to right as the bar shows them; the menu button, in the middle, first.
+    focus_.addButtons({{leftArrow_, "previous level"},
+                       {rateButton_, "rate"},
+                       {menuButton_, "menu"},
+                       {soundButton_, "sound"},
+                       {rightArrow_, "next level"}});
+    focus_.setDefault(menuButton_);
+    focus_.setEngagedWhen([this] { return active_; });
     return true;
 }
 
@@ -142,7 +151,10 @@ bool PauseLayer::isMoving() const { return bar_ && bar_->getNumberOfRunningActio
 void PauseLayer::show(bool shown, bool animated) {
     // The bar ignores requests while it slides.
     if (isMoving()) return;
-    if (shown) active_ = true;
+    if (shown) {
+        active_ = true;
+        focus_.wake();
+    }
     const Size size = getContentSize();
     const float bh = getBarHeight();
     const Vec2 target(size.width / 2, shown ? bh / 2 : -bh / 2);

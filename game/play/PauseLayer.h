@@ -7,6 +7,7 @@
 
 #include "engine/scene/Label.h"
 #include "game/frame/VellLayer.h"
+#include "game/toolkit/KeyFocus.h"
 #include "game/toolkit/LumButton.h"
 
 namespace engine {
@@ -61,6 +62,8 @@ public:
     void setShowCallback(ShowCallback cb) { showCallback_ = std::move(cb); }
 
     bool onTouchBegan(engine::Touch* touch);
+    // The keys' focus on the bar's buttons, in play while the bar is open.
+    KeyFocus& getFocus() { return focus_; }
 
 protected:
     PauseLayer() = default;
@@ -82,6 +85,7 @@ private:
     LumButton* soundButton_ = nullptr;
     engine::Label* noInternetLabel_ = nullptr;
     ShowCallback showCallback_;
+    KeyFocus focus_{this, 5};
 };
 
 } // namespace game

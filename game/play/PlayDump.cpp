@@ -1,6 +1,7 @@
 #include "game/play/PlayDump.h"
 
 #include "game/DumpRegistry.h"
+#include "game/FocusDump.h"
 #include "game/play/GameScene.h"
 #include "game/play/PauseLayer.h"
 #include "game/play/RateLayer.h"
@@ -48,6 +49,7 @@ void registerPlayDumpSections() {
     registered = true;
     registerDumpSection("pause", writePause);
     registerDumpSection("rate", writeRate);
+    registerFocusDump();
 }
 
 } // namespace game

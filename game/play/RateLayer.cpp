@@ -136,6 +136,12 @@ void RateLayer::configure() {
     addPlayer(player);
     player->getBody()->runAction(appear(0.3f, 1.4f));
     player_ = player;
+
+    focus_.add({body, [this] { return !targetHit_; }, nullptr, "rate"});
+    focus_.addButton(closeButton_, "close");
+    focus_.setDefault(body);
+    focus_.setEngagedWhen([this] { return !closed_ && isVisible(); });
+    focus_.wake();
 }
 
 void RateLayer::didHitTarget(Aim* aim, Player* player) {

@@ -6,6 +6,7 @@
 
 #include "engine/scene/Label.h"
 #include "game/gameplay/Level.h"
+#include "game/toolkit/KeyFocus.h"
 #include "game/toolkit/QxButton.h"
 
 namespace game {
@@ -41,6 +42,9 @@ public:
     Path* getPath() const { return path_; }
     engine::Label* getRateLabel() const { return rateLabel_; }
     engine::Label* getNoInternetLabel() const { return noInternetLabel_; }
+    // The keys' focus: the target (Select is then the tap that launches the dot) and the
+    // close button.
+    KeyFocus& getFocus() { return focus_; }
 
 protected:
     RateLayer() = default;
@@ -54,6 +58,7 @@ private:
     bool closed_ = false;
     bool configured_ = false;
     bool targetHit_ = false;
+    KeyFocus focus_{this, 50};
     // Children (or grandchildren) of the layer; the scene graph owns them.
     engine::Label* title_ = nullptr;
     QxButton* closeButton_ = nullptr;

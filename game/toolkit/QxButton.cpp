@@ -150,6 +150,14 @@ void QxButton::onTouchEnded(engine::Touch* touch) {
     // A hold that auto-repeated has done its work already.
     if (repeatFired_) return;
     if (!isTouchingButton(touch->getLocation())) return;
+    fire();
+}
+
+void QxButton::press() {
+    if (active_) fire();
+}
+
+void QxButton::fire() {
     // Keep this button alive through its callback: a tap may replace the whole screen.
     engine::Ref<QxButton> keep(this);
     if (touchDownCallback_) {

@@ -81,6 +81,8 @@ public:
     bool onTouchBegan(engine::Touch* touch);
     void onTouchMoved(engine::Touch* touch);
     void onTouchEnded(engine::Touch* touch);
+    // What a finger lifted on an active button does, from a key.
+    void press();
 
     // Creators set the feedback directly after creating the button.
     BUTTON_PRESS_TYPE pressType = BUTTON_PRESS_TYPE::SCALE;
@@ -100,6 +102,7 @@ protected:
     void storeSize(const engine::Size& size) { size_ = size; }
     void pressFeedbackOn();
     void pressFeedbackOff();
+    void fire();
 
 private:
     engine::Ref<engine::Sprite> contentSprite_;

@@ -208,10 +208,9 @@ TEST(MenuCli, PlayStartsTheSelectedLevelAfterTheFade) {
         int frames;
         bool menuShown;
     };
-    // The fade-out takes 1.0 s and waits 0.5 s more before the level opens; a stored choice
-    // outside the play order opens nothing.
-    for (const Case c :
-         {Case{7, kSettled + 80, true}, Case{7, kSettled + 100, false}, Case{99, kSettled + 120, true}}) {
+    // The fade-out takes 1.0 s and waits 0.5 s more before the level opens. (A stored choice
+    // outside the play order, which --pref refuses, is a test of the game's own.)
+    for (const Case c : {Case{7, kSettled + 80, true}, Case{7, kSettled + 100, false}}) {
         SCOPED_TRACE("selected " + std::to_string(c.selected) + ", " + std::to_string(c.frames) + " frames");
         MenuRun run;
         run.frames = c.frames;
@@ -223,7 +222,7 @@ TEST(MenuCli, PlayStartsTheSelectedLevelAfterTheFade) {
         if (!c.menuShown) {
             EXPECT_EQ(r.gameInt("levelIndex"), c.selected);
         }
-        EXPECT_EQ(r.events("audio", "playEffect").size(), c.selected < 68 ? 1u : 0u);
+        EXPECT_EQ(r.events("audio", "playEffect").size(), 1u);
     }
 }
 

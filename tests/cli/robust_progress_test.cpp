@@ -8,12 +8,14 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -149,6 +151,155 @@ TEST_F(RobustCli, AMissingResourcesFolderIsReportedWithWhereItWasLookedFor) {
     const std::string said = readAll(dir / "run.err");
     for (const fs::path& place : {dir / "nowhere", alone.parent_path() / "Resources"})
         EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
+}
+
+std::vector<fs::path> copiesAside(const fs::path& data, const std::string& file) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename().string().rfind(file + ".corrupt-", 0) == 0) out.push_back(e.path());
+    return out;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Runs that could hang are cut off (exit 124) rather than hanging the test.
+const std::string kTimeout = "/usr/bin/timeout";
+std::vector<std::string> cutOff(std::vector<std::string> args) {
+    args.insert(args.begin(), {"30", VELLORA_BIN});
+    return args;
+}
+const std::vector<std::pair<std::string, std::string>> kStandIns = {{"SDL_VIDEODRIVER", "dummy"},
+                                                                     {"SDL_AUDIODRIVER", "dummy"}};
+
+// Things that can stand where the game keeps a file, and what the game calls each.
+struct Unusable {
+    const char* what;
+    const char* called;
+    std::function<void(const fs::path&)> make;
+};
+std::vector<Unusable> unusableFiles() {
+    return {
+        {"a folder", "is a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"a link to /dev/zero", "is a link", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a pipe", "is a pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }},
+    };
+}
+
+// A lock file that could not be used (a folder, a link, a pipe) turned the one-copy rule
+// off: two copies ran side by side and progress fell from 7 to 6, without a word.
+TEST_F(RobustCli, ALockFileThatCannotBeUsedStillKeepsASecondCopyFromSaving) {
+    const auto cases = unusableFiles();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const fs::path data = dir / ("data-" + std::to_string(i));
+        fs::create_directories(data);
+        cases[i].make(data / "vellora.lock");
+        Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string(), "--pref", "completed=7"},
+                              dir / "first.err", false);
+        ASSERT_TRUE(waitForFile(data / "settings.json", first.pid)) << readAll(dir / "first.err");
+        EXPECT_EQ(run(cutOff({"--headless", "--frames", "30", "--data-dir", data.string(), "--pref", "completed=6"}),
+                      dir / "second.err", {}, nullptr, kTimeout),
+                  0);
+        const std::string said = readAll(dir / "second.err");
+        EXPECT_NE(said.find("another copy of the game is running on " + data.string()), std::string::npos) << said;
+        ::kill(first.pid, SIGTERM);
+        waitFor(first.pid);
+        EXPECT_EQ(completedOnDisk(data, dir), 7);
+        const std::string firstSaid = readAll(dir / "first.err");
+        EXPECT_NE(firstSaid.find(std::string("vellora.lock ") + cases[i].called + "; moved aside to"), std::string::npos)
+            << firstSaid;
+    }
+}
+
+// One flipped byte in the key "completed" made progress read as 0, with no word and no copy.
+TEST_F(RobustCli, AKeyTheGameCannotAccountForIsKeptAsideOnceAndSaidOnce) {
+    const fs::path data = dir / "data";
+    ASSERT_EQ(run({"--headless", "--frames", "2", "--data-dir", data.string(), "--pref", "completed=7"}, dir / "a.err"), 0);
+    std::string text = readAll(data / "settings.json");
+    // Enciphered, "completed" ends in the plain letters of "d" and seven zero bytes.
+    const size_t tail = text.find("QEKAKAKAKAKAKAKA\"");
+    ASSERT_NE(tail, std::string::npos) << text;
+    const size_t key = text.rfind('"', tail) + 1;
+    text[key] = text[key] == 'K' ? 'L' : 'K';
+    writeAll(data / "settings.json", text);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_EQ(run({"--headless", "--frames", "2", "--data-dir", data.string()}, dir / "b.err"), 0);
+        const std::string said = readAll(dir / "b.err");
+        EXPECT_EQ(occurrences(said, "the game does not know"), start == 0 ? 1u : 0u) << said;
+        const auto copies = copiesAside(data, "settings.json");
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readAll(copies[0]), text); // the damaged file as it was
+    }
+}
+
+// window.json was read without bounds and before the lock: a pipe hung every windowed start,
+// a link to /dev/zero aborted it. It is read as the settings are, and set aside.
+TEST_F(RobustCli, AWindowStateThatCannotBeUsedIsSetAsideAndTheWindowOpens) {
+    auto cases = unusableFiles();
+    cases.push_back({"not a window's state", "", [](const fs::path& p) { writeAll(p, "[1, 2"); }});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const fs::path data = dir / ("window-" + std::to_string(i));
+        fs::create_directories(data);
+        cases[i].make(data / "window.json");
+        EXPECT_EQ(run(cutOff({"--data-dir", data.string(), "--frames", "5"}), dir / "w.err", kStandIns, nullptr, kTimeout), 0)
+            << readAll(dir / "w.err");
+        EXPECT_EQ(copiesAside(data, "window.json").size(), 1u) << readAll(dir / "w.err");
+        rapidjson::Document kept;
+        kept.Parse(readAll(data / "window.json").c_str());
+        EXPECT_TRUE(kept.IsObject() && kept.HasMember("width")) << "the window's state is kept afresh";
+    }
+}
+
+// A second copy in a window refuses to start, and then wrote window.json over the first's
+// anyway, after the lock had been let go.
+TEST_F(RobustCli, ASecondCopyInAWindowLeavesTheFolderAlone) {
+    const fs::path data = dir / "data";
+    Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string()}, dir / "first.err", false);
+    ASSERT_TRUE(waitForFile(data / "settings.json", first.pid));
+    EXPECT_EQ(run(cutOff({"--data-dir", data.string(), "--frames", "5"}), dir / "w.err", kStandIns, nullptr, kTimeout), 1);
+    EXPECT_NE(readAll(dir / "w.err").find("another copy of the game is running"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data / "window.json"));
+    ::kill(first.pid, SIGTERM);
+    waitFor(first.pid);
+}
+
+// A headless run on a full disk ended with exit 0 and "will keep trying" as its last word,
+// and a screenshot onto it left an empty PNG.
+TEST_F(RobustCli, AHeadlessRunThatCouldNotSaveFailsSayingWhatWasLost) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    auto fullDiskFor = [&](const std::string& suffix) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"LD_PRELOAD", VELLORA_FAIL_RENAME_SHIM},
+            {"VELLORA_FAIL_RENAME_TO", suffix},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    };
+    const fs::path data = dir / "data";
+    EXPECT_EQ(run({"--headless", "--frames", "30", "--data-dir", data.string(), "--pref", "completed=5"}, dir / "a.err",
+                  fullDiskFor("settings.json")),
+              1);
+    std::string said = readAll(dir / "a.err");
+    EXPECT_EQ(occurrences(said, "cannot save"), 1u) << said;
+    const std::string last = said.substr(said.rfind('\n', said.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("vellora: not saved: the progress and settings (" + (data / "settings.json").string(), 0), 0u)
+        << said;
+    EXPECT_NE(last.find("No space left on device"), std::string::npos) << last;
+
+    const fs::path shot = dir / "shot.png";
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--data-dir", (dir / "data2").string(), "--screenshot",
+                   shot.string() + "@1"},
+                  dir / "b.err", fullDiskFor(".png")),
+              1);
+    said = readAll(dir / "b.err");
+    EXPECT_NE(said.find("cannot save the screenshot " + shot.string() + ": rename failed: No space left on device"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(shot));
 }
 
 // The service calls were kept for the whole run, dump or not: a long play grew without end.

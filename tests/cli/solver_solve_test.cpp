@@ -150,8 +150,10 @@ protected:
             std::istringstream words(line.substr(head.size()));
             for (std::string w; words >> w;) args.push_back(w == script.filename().string() ? script.string() : w);
         }
-        const std::vector<std::string> plain{"--headless", "--level", std::to_string(index), "--frames"};
-        EXPECT_TRUE(args.size() == 7 && std::equal(plain.begin(), plain.end(), args.begin()) && args[5] == "--input")
+        // vellora --headless --level N --size WxH --frames F --input NNN.txt
+        const std::vector<std::string> plain{"--headless", "--level", std::to_string(index), "--size"};
+        EXPECT_TRUE(args.size() == 9 && std::equal(plain.begin(), plain.end(), args.begin()) && args[5] == "--frames" &&
+                    args[7] == "--input")
             << read(script);
         const fs::path data = dir / ("replay-" + std::to_string(index));
         args.insert(args.end(), {"--data-dir", data.string(), "--dump", (data / "dump.json").string()});
@@ -185,6 +187,25 @@ TEST_F(SolverTest, SolvesTheLessonsAgainAndTheirSolutionsWin) {
     // Solving wrote nothing where the player's settings live.
     EXPECT_FALSE(fs::exists(dir / "xdg"));
     EXPECT_FALSE(fs::exists(dir / "home"));
+}
+
+// Every screen shape plays by its own rules (a 4:3 screen shrinks paths and aims, a wide one
+// keeps the levels' layout inside a 16:9 frame): a solution found at a size names it and wins
+// replayed at it, and a wide screen's taps land where the wide screen's centre is.
+TEST_F(SolverTest, SolvesAtEachScreenSizeAndTheSolutionWinsAtThatSize) {
+    for (const std::string size : {"1024x768", "1280x800", "2560x1080"}) {
+        SCOPED_TRACE(size);
+        const fs::path out = dir / size;
+        const Outcome r = run({"--solve", "1", "--size", size, "--solve-out", out.string()});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("  solved  taps "), std::string::npos) << r.out;
+        const fs::path solution = out / "001.txt";
+        EXPECT_NE(read(solution).find("# Size: " + size + "\n"), std::string::npos) << read(solution);
+        const std::string width = size.substr(0, size.find('x')), height = size.substr(size.find('x') + 1);
+        const std::string centre = std::to_string(std::stoi(width) / 2) + " " + std::to_string(std::stoi(height) / 2);
+        for (const std::string& e : events(solution)) EXPECT_NE(e.find(" " + centre), std::string::npos) << e;
+        EXPECT_GE(completedAfter(1, solution), 2);
+    }
 }
 
 TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
@@ -226,9 +247,8 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         {{"--solve", "0", "--level", "1"}, "--level cannot be used with --solve"},
         {{"--solve", "0", "--pref", "completed=3"}, "--pref cannot be used with --solve"},
         {{"--solve", "0", "--data-dir", "d"}, "--data-dir cannot be used with --solve"},
-        // Solutions replay at the plain run's seed and size.
+        // Solutions replay at the plain run's seed.
         {{"--solve", "0", "--seed", "7"}, "--seed cannot be used with --solve"},
-        {{"--solve", "0", "--size", "800x600"}, "--size cannot be used with --solve"},
         {{"--solve", "0", "--frames", "100"}, "--frames cannot be used with --solve"},
         {{"--solve", "0", "--solve-seconds", "0"}, "--solve-seconds: '0' is not a whole number"},
         {{"--solve-out", "d"}, "need --solve"},

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <rapidjson/document.h>
@@ -106,10 +107,20 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         {{"--headless", "--pref", "=1"}, "--pref"},
         {{"--headless", "--pref", "novalue"}, "--pref"},
         {{"--headless", "--pref", "nosuchkey=1"}, "nosuchkey"}, // refused by the game itself
+        // Values the game never writes nor reaches: progress below zero or past the last
+        // level, a sound state or a language that does not exist, a counter below zero.
+        {{"--headless", "--pref", "completed=-5"}, "\"completed\" takes 0 to 68, not -5"},
+        {{"--headless", "--pref", "completed=69"}, "\"completed\" takes 0 to 68, not 69"},
+        {{"--headless", "--pref", "selected=-1"}, "\"selected\" takes 0 to 68"},
+        {{"--headless", "--pref", "SoundStatus=4"}, "\"SoundStatus\" takes 0 to 3"},
+        {{"--headless", "--pref", "qx_lang=7"}, "\"qx_lang\" takes 0 to 6"},
+        {{"--headless", "--pref", "Session=-1"}, "\"Session\" takes 0 to 2147483647"},
         {{"--headless", "--screenshot", "shot.png"}, "FILE@FRAME"},
         {{"--headless", "--screenshot", "shot.png@x"}, "FILE@FRAME"},
         {{"--headless", "--frames", "10", "--screenshot", "shot.png@10"}, "past the last frame"},
         {{"--headless", "--frames", "3000000000"}, "--frames"},
+        {{"--headless", "--frames", "2147483648"}, "frames up to 2147483647"}, // the bound it says
+        {{"--headless", "--input", "/dev/zero"}, "/dev/zero: the input script is a device, not a file"},
         {{"--headless", "--monkey", "0"}, "--monkey"},
         {{"--monkey", "10"}, "--monkey needs --headless"},
         {{"--headless", "--monkey", "10", "--input", "in.txt"}, "cannot be used with --input"},
@@ -189,6 +200,11 @@ TEST_F(CliTest, MissingScriptOrAFolderIsAnError) {
     r = runHeadless({"--input", dir.string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+    // A pipe hung the run, waiting for a writer that never came.
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    r = runHeadless({"--input", (dir / "pipe.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is a pipe, not a file"), std::string::npos) << r.err;
 }
 
 // A bad word is quoted, but never whole: a megabyte of it, or the bytes that move a
@@ -204,6 +220,12 @@ TEST_F(CliTest, BadWordsAreQuotedShortAndPrintable) {
         EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
         EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err.substr(0, 300);
     }
+    // A frame number a megabyte long (all leading zeros) with no event after it.
+    writeAll(dir / "zeros.txt", std::string(1000000, '0') + "5\n");
+    RunResult r = runHeadless({"--frames", "5", "--input", (dir / "zeros.txt").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find("has no event"), std::string::npos) << r.err.substr(0, 300);
 }
 
 // Without --frames a script's run lasts until 600 frames past its last event, and a
@@ -269,10 +291,23 @@ TEST_F(CliTest, ScreenshotsHaveTheScreenSize) {
     }
 }
 
-TEST_F(CliTest, ScreenshotThatCannotBeSavedFailsTheRun) {
-    RunResult r = runHeadless({"--frames", "2", "--screenshot", (dir / "no-such-folder" / "a.png").string() + "@1"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("a.png"), std::string::npos);
+// /dev/full took the picture and the run said it was done; a pipe hung it. A path that
+// cannot take a regular file is refused before the run.
+TEST_F(CliTest, AScreenshotPathThatCannotTakeAFileIsRefused) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.png");
+    const std::pair<std::string, const char*> cases[] = {
+        {(dir / "no-such-folder" / "a.png").string(), "is in a folder that does not exist"},
+        {(dir / "folder.png").string(), "is a folder"},
+        {(dir / "pipe.png").string(), "is a pipe"},
+        {"/dev/full", "is a device"},
+    };
+    for (const auto& [path, says] : cases) {
+        RunResult r = runHeadless({"--frames", "2", "--screenshot", path + "@1"});
+        EXPECT_EQ(r.status, 2) << path;
+        EXPECT_NE(r.err.find(path + " " + says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+    }
 }
 
 void expectNodeFields(const rapidjson::Value& n) {

@@ -12,12 +12,13 @@ using desktop::InputEvent;
 using Kind = InputEvent::Kind;
 
 TEST(InputScriptKeys, EveryKeyReadsAndWritesBack) {
-    const std::string text = "1 key back\n2 key menu\n3 key tap-down\n4 key tap-up\n5 key left\n6 key right\n";
+    const std::string text = "1 key back\n2 key menu\n3 key tap-down\n4 key tap-up\n5 key left\n6 key right\n"
+                             "7 key up\n8 key down\n9 hover\n";
     std::vector<InputEvent> events;
     std::string error;
     ASSERT_TRUE(desktop::parseInputScript(text, "keys.txt", events, error)) << error;
-    const std::vector<Kind> expected = {Kind::KeyBack,   Kind::KeyMenu, Kind::KeyTapDown,
-                                        Kind::KeyTapUp, Kind::KeyLeft, Kind::KeyRight};
+    const std::vector<Kind> expected = {Kind::KeyBack,  Kind::KeyMenu,  Kind::KeyTapDown, Kind::KeyTapUp, Kind::KeyLeft,
+                                        Kind::KeyRight, Kind::KeyUp, Kind::KeyDown,    Kind::Hover};
     ASSERT_EQ(events.size(), expected.size());
     std::string written;
     for (size_t i = 0; i < events.size(); ++i) {

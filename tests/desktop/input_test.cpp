@@ -1,14 +1,18 @@
 // A window's input without a window: keys and mouse clicks as SDL hands them over, a
-// gamepad through SDL's virtual joystick (no device needed), and where a click lands on a
-// letterboxed picture.
+// gamepad through SDL's virtual joystick (no device needed), where a click lands on a
+// letterboxed picture, and a whole play by pad.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <SDL.h>
 
+#include "desktop/InputScript.h"
 #include "desktop/WindowInput.h"
+#include "tests/cli/program_run.h"
 
 namespace {
 
@@ -71,9 +75,14 @@ TEST(WindowInputKeys, KeysBecomeTheGamesInput) {
          {keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false), keyEvent(SDLK_BACKSPACE, false),
           keyEvent(SDLK_F1, true), keyEvent(SDLK_F1, false)},
          {Kind::KeyBack, Kind::KeyBack, Kind::KeyMenu}},
-        {"arrows turn pages when pressed",
-         {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_LEFT, false), keyEvent(SDLK_RIGHT, true)},
-         {Kind::KeyLeft, Kind::KeyRight}},
+        {"the four arrows are heard when pressed",
+         {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_LEFT, false), keyEvent(SDLK_RIGHT, true), keyEvent(SDLK_UP, true),
+          keyEvent(SDLK_DOWN, true), keyEvent(SDLK_DOWN, false)},
+         {Kind::KeyLeft, Kind::KeyRight, Kind::KeyUp, Kind::KeyDown}},
+        {"the first mouse move after an arrow is a hover, once",
+         {keyEvent(SDLK_UP, true), mouseEvent(SDL_MOUSEMOTION, 10, 10), mouseEvent(SDL_MOUSEMOTION, 20, 10)},
+         {Kind::KeyUp, Kind::Hover}},
+        {"a mouse move with no arrow before it is nothing", {mouseEvent(SDL_MOUSEMOTION, 10, 10)}, {}},
         {"F11 is the window's, not the game's", {keyEvent(SDLK_F11, true), keyEvent(SDLK_F11, false)}, {}},
         {"other keys do nothing", {keyEvent(SDLK_a, true), keyEvent(SDLK_a, false)}, {}},
     };
@@ -183,6 +192,8 @@ protected:
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX; // button i is the controller's button i
         desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX; // axis i is the controller's axis i
+        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
         desc.name = "Vellora test pad";
         device_ = SDL_JoystickAttachVirtualEx(&desc);
         ASSERT_GE(device_, 0) << SDL_GetError();
@@ -229,6 +240,10 @@ TEST_F(WindowInputGamepad, ButtonsAreTheTapBackAndMenuKeys) {
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, {}},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, {Kind::KeyRight}},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false, {}},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, true, {Kind::KeyUp}},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, false, {}},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, true, {Kind::KeyDown}},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, false, {}},
         {SDL_CONTROLLER_BUTTON_X, true, {}},
     };
     for (const Step& s : steps) {
@@ -250,6 +265,95 @@ TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0) << SDL_GetError();
     EXPECT_EQ(pump(), std::vector<Kind>{Kind::KeyTapUp});
     EXPECT_EQ(input_->openGamepads(), 0u);
+}
+
+TEST_F(WindowInputGamepad, TheStickIsAnArrowOncePushedWellOver) {
+    pump();
+    auto tilt = [&](SDL_GameControllerAxis axis, Sint16 value) {
+        SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+        return pump();
+    };
+    struct Step {
+        SDL_GameControllerAxis axis;
+        Sint16 value;
+        std::vector<Kind> heard;
+    };
+    const Step steps[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, 8000, {}},             // inside the dead zone
+        {SDL_CONTROLLER_AXIS_LEFTX, 30000, {Kind::KeyRight}}, // pushed over: one arrow
+        {SDL_CONTROLLER_AXIS_LEFTX, 32000, {}},            // held there: no more
+        {SDL_CONTROLLER_AXIS_LEFTX, 15000, {}},            // easing back, not yet let go
+        {SDL_CONTROLLER_AXIS_LEFTX, 25000, {}},            // so no second arrow
+        {SDL_CONTROLLER_AXIS_LEFTX, 0, {}},
+        {SDL_CONTROLLER_AXIS_LEFTX, -30000, {Kind::KeyLeft}},
+        {SDL_CONTROLLER_AXIS_LEFTX, 0, {}},
+        {SDL_CONTROLLER_AXIS_LEFTY, -30000, {Kind::KeyUp}}, // the stick's y grows downwards
+        {SDL_CONTROLLER_AXIS_LEFTY, 0, {}},
+        {SDL_CONTROLLER_AXIS_LEFTY, 30000, {Kind::KeyDown}},
+        {SDL_CONTROLLER_AXIS_RIGHTX, 30000, {}}, // the other stick is not the focus's
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(SDL_GameControllerGetStringForAxis(s.axis)) + " " + std::to_string(s.value));
+        EXPECT_EQ(tilt(s.axis, s.value), s.heard);
+    }
+}
+
+// The whole way by pad alone: the virtual pad's presses become the game's input as a window
+// hands it over, and the program plays them headless from the menu into a level, back through
+// the pause bar's menu button, and into the settings and out again.
+TEST_F(WindowInputGamepad, APadAloneGoesFromTheMenuIntoALevelBackAndThroughTheSettings) {
+    pump();
+    std::string script;
+    auto at = [&](unsigned long frame, auto&& act) {
+        act();
+        SDL_PumpEvents();
+        std::vector<Pending> out;
+        for (SDL_Event e; SDL_PollEvent(&e);) input_->handle(e, out);
+        for (Pending& p : out) {
+            p.event.frame = frame;
+            script += desktop::formatInputEvent(p.event) + "\n";
+        }
+    };
+    auto button = [&](SDL_GameControllerButton b, bool down) {
+        return [=, this] { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); };
+    };
+    auto stick = [&](Sint16 x) { return [=, this] { SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, x); }; };
+    at(150, button(SDL_CONTROLLER_BUTTON_DPAD_UP, true)); // the frame shows, on play
+    at(151, button(SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+    at(160, button(SDL_CONTROLLER_BUTTON_A, true)); // play: the selected level opens
+    at(161, button(SDL_CONTROLLER_BUTTON_A, false));
+    at(400, button(SDL_CONTROLLER_BUTTON_B, true)); // the pause bar, its menu button framed
+    at(401, button(SDL_CONTROLLER_BUTTON_B, false));
+    at(440, button(SDL_CONTROLLER_BUTTON_A, true)); // back to the menu
+    at(441, button(SDL_CONTROLLER_BUTTON_A, false));
+    at(600, stick(-30000)); // from play to the settings button
+    at(605, stick(0));
+    at(620, button(SDL_CONTROLLER_BUTTON_A, true)); // the settings panel
+    at(621, button(SDL_CONTROLLER_BUTTON_A, false));
+    at(800, stick(30000)); // along its row
+    at(805, stick(0));
+    at(820, button(SDL_CONTROLLER_BUTTON_B, true)); // and out again
+    at(821, button(SDL_CONTROLLER_BUTTON_B, false));
+    ASSERT_NE(script.find("key up"), std::string::npos) << script;
+
+    const auto dir = cli_test::freshDir("vellora-pad");
+    std::ofstream(dir / "pad.txt") << script;
+    const int status = cli_test::runProgram({VELLORA_BIN, "--headless", "--menu", "--pref", "completed=20", "--pref",
+                                             "selected=20", "--data-dir", (dir / "data").string(), "--frames", "1000",
+                                             "--input", (dir / "pad.txt").string(), "--dump",
+                                             (dir / "dump.json").string()});
+    ASSERT_EQ(status, 0) << script;
+    rapidjson::Document dump;
+    cli_test::readDump(dir / "dump.json", dump);
+    ASSERT_TRUE(dump.IsObject());
+    const auto& game = dump["game"];
+    EXPECT_EQ(game["levelIndex"].GetInt(), 20) << "the level was played";
+    EXPECT_TRUE(game["menu"]["shown"].GetBool()) << "and left for the menu";
+    EXPECT_FALSE(game["menu"]["settingsOpen"].GetBool());
+    EXPECT_STREQ(game["focus"]["screen"].GetString(), "menu");
+    EXPECT_STREQ(game["focus"]["item"].GetString(), "settings");
+    EXPECT_TRUE(game["focus"]["shown"].GetBool());
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

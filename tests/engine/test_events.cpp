@@ -273,4 +273,18 @@ TEST_F(EventsTest, TheSelectKeyHoldsFingerZeroUntilItIsReleased) {
     EXPECT_TRUE(events()->isTouchDown(0)) << "the key's release must not end a finger it does not hold";
 }
 
+// The pointer's activity is what hides a keyboard's highlight: a mouse move or a finger
+// counts, the Select key's stand-in finger does not.
+TEST_F(EventsTest, ThePointersActivityCountsMovesAndFingersButNotTheKeysTouch) {
+    const unsigned long before = events()->pointerActivity();
+    EXPECT_TRUE(events()->beginKeyTouch(Vec2(640, 360)));
+    events()->keyReleased(KeyCode::Select);
+    EXPECT_EQ(events()->pointerActivity(), before);
+    events()->pointerMoved();
+    EXPECT_EQ(events()->pointerActivity(), before + 1);
+    events()->touchBegan(3, Vec2(), 0, 0);
+    events()->touchEnded(3, Vec2());
+    EXPECT_EQ(events()->pointerActivity(), before + 2);
+}
+
 } // namespace

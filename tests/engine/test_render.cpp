@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +27,8 @@
 #include "engine/scene/Sprite.h"
 
 using namespace engine;
+
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -361,13 +365,36 @@ TEST_F(RenderTest, PictureLoadsThroughSearchPathsOnce) {
     EXPECT_EQ(t->alphaAt(6, 0), 0); // outside
 }
 
-TEST_F(RenderTest, UnreadablePictureIsAPlaceholder) {
-    std::FILE* f = std::fopen((dir_ / "broken.png").c_str(), "wb");
-    std::fputs("not a png", f);
-    std::fclose(f);
-    Texture* t = Director::getInstance()->getTextureCache()->addImage("broken.png");
-    ASSERT_TRUE(t);
-    EXPECT_TRUE(t->isPlaceholder());
+// A pipe or a folder in place of a picture was called missing, and a damaged PNG put
+// libpng's own line on the terminal beside the game's: one line, from the game, with the cause.
+TEST_F(RenderTest, UnreadablePictureIsAPlaceholderWithOneLineThatSaysWhy) {
+    writePng("damaged.png", 16, 16, Color4B(0, 255, 0, 255));
+    std::string png = test_support::readAll(dir_ / "damaged.png");
+    const size_t data = png.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55); // the checksum no longer holds
+    test_support::writeAll(dir_ / "damaged.png", png);
+    test_support::writeAll(dir_ / "text.png", "not a png");
+    std::filesystem::create_directories(dir_ / "folder.png");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
+    const std::pair<const char*, std::string> cases[] = {
+        {"text.png", "unreadable picture: " + (dir_ / "text.png").string() + " ("},
+        {"damaged.png", "unreadable picture: " + (dir_ / "damaged.png").string() + " ("},
+        {"folder.png", "unreadable picture: " + (dir_ / "folder.png").string() + " is a folder, not a file"},
+        {"pipe.png", "unreadable picture: " + (dir_ / "pipe.png").string() + " is a pipe, not a file"},
+    };
+    setLogQuiet(false);
+    for (const auto& [name, says] : cases) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        Texture* t = Director::getInstance()->getTextureCache()->addImage(name);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->isPlaceholder());
+        EXPECT_EQ(said.rfind(says, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    setLogQuiet(true);
 }
 
 TEST_F(RenderTest, AsyncLoadsDecodeOneAFrameInLaterFramesUnlessNeededSooner) {

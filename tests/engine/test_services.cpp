@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,26 +138,33 @@ TEST_F(ServicesTest, ScoresAndStepsKeepTheBestAndSurviveARestart) {
     EXPECT_FALSE(fs::exists(engine::atomicTempPath(file.string())));
 }
 
-TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
+// Set aside, and the line that says so names the cause (it said only "cannot be read").
+TEST_F(ServicesTest, UnreadableGamesFileIsSetAsideSayingWhy) {
     fs::path file = dir / "games.json";
-    const std::vector<std::string> cases = {
-        "{\"leaderboards\": {\"L\": 5",
-        "[1]",
-        R"({"leaderboards": {"L": "5"}})",
-        R"({"achievements": 3})",
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"{\"leaderboards\": {\"L\": 5", "is not valid JSON ("},
+        {"[1]", "is not a JSON object"},
+        {R"({"leaderboards": {"L": "5"}})", "holds a value in \"leaderboards\" that is not a whole number"},
+        {R"({"achievements": 3})", "holds \"achievements\" that is not an object"},
         // Steps past an int came back as other steps (2^32 + 5 as 5).
-        R"({"achievements": {"A": 4294967301}})",
+        {R"({"achievements": {"A": 4294967301}})", "holds a value in \"achievements\" that is not a whole number"},
         // A zero byte ended the parser's reading early and the rest of the file was dropped.
-        std::string("{\"leaderboards\": {}}\0{\"L\": 5}", 29),
+        {std::string("{\"leaderboards\": {}}\0{\"L\": 5}", 29), "is not valid JSON (it holds a zero byte)"},
         // Deep enough to overflow the stack of a recursive parser.
-        std::string(1000000, '['),
+        {std::string(1000000, '['), "is not valid JSON ("},
+        // A name that is not UTF-8 could not be written back as JSON.
+        {"{\"leaderboards\": {\"\xff\": 5}}", "is not valid JSON (Invalid encoding"},
     };
-    for (const auto& text : cases) {
-        SCOPED_TRACE(text);
+    engine::setLogQuiet(false);
+    for (const auto& [text, cause] : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
         for (const auto& e : fs::directory_iterator(dir))
             fs::remove(e.path());
         std::ofstream(file) << text;
+        testing::internal::CaptureStderr();
         auto games = services::makeLocalGamesService(file.string());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("games: " + file.string() + " " + cause), std::string::npos) << said;
         EXPECT_EQ(games->bestScore("L"), 0);
         EXPECT_FALSE(fs::exists(file));
         int aside = 0;
@@ -164,6 +172,28 @@ TEST_F(ServicesTest, UnreadableGamesFileIsSetAside) {
             aside += e.path().filename().string().rfind("games.json.corrupt-", 0) == 0;
         EXPECT_EQ(aside, 1);
     }
+}
+
+// A log that cannot be written says why, once, and catches up when it can.
+TEST_F(ServicesTest, AnalyticsThatCannotBeWrittenSayWhyAndCatchUp) {
+    const fs::path file = dir / "analytics.jsonl";
+    fs::create_directories(file); // a folder where the log should be
+    auto analytics = services::makeFileAnalytics(file.string());
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    for (int i = 1; i <= 3; ++i) analytics->logEvent("level", "start", "1", i);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "analytics: cannot write " + file.string() + " (open failed: Is a directory); will keep trying\n");
+    EXPECT_EQ(analytics->unwrittenEvents(), 3u);
+    EXPECT_NE(analytics->flush().find("3 analytics events"), std::string::npos);
+
+    fs::remove(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(analytics->flush(), "");
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "analytics: " + file.string() + " is written again\n");
+    const std::string log = readAll(file);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
 }
 
 // A pipe at the path hung the game, a link to a device filled its memory.

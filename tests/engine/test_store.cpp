@@ -9,10 +9,15 @@
 #include <sstream>
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/base/Log.h"
+#include <rapidjson/document.h>
+
 #include "engine/core/AtomicFile.h"
+#include "engine/core/FileCalls.h"
 #include "engine/core/FolderLock.h"
 #include "engine/core/KeyValueStore.h"
 
@@ -68,7 +73,7 @@ TEST_F(StoreTest, ValuesSurviveReopenByteForByte) {
         {"non-ascii", "Größe 日本語 ✓"},
         {"ключ", "value under a non-ASCII key"},
         {"nul", std::string("a\0b", 3)},
-        {"binary", std::string("\x01\x7f\xff\xfe", 4)},
+        {"controls", std::string("\x01\x7f", 2)},
     };
     ASSERT_TRUE(store->open(dir.string()));
     for (const auto& [k, v] : cases)
@@ -314,6 +319,46 @@ TEST_F(StoreTest, KeepCopyAsideCopiesTheFileOncePerOpen) {
     EXPECT_EQ(readAll(file()), before); // still in force
 }
 
+// A key that was not UTF-8 was read and written back, and the file was no longer JSON to
+// any strict reader. Such an entry is left out, the file as it was copied aside once.
+TEST_F(StoreTest, EntriesThatAreNotUtf8AreLeftOutAndTheFileKeptAside) {
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"a lone continuation byte", "\x80"},
+        {"a byte that never starts a character", "\xff\xfe"},
+        {"a cut-off character", "\xe6\x97"},
+        {"an overlong slash", "\xc0\xaf"},
+        {"a UTF-16 surrogate", "\xed\xa0\x80"},
+        {"past the last code point", "\xf4\x90\x80\x80"},
+    };
+    for (const bool inKey : {true, false}) {
+        for (const auto& [what, bytes] : bad) {
+            SCOPED_TRACE(std::string(what) + (inKey ? " in a key" : " in a value"));
+            store->clearForTests();
+            for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+            const std::string text = "{\"completed\": \"7\", \"ключ ✓\": \"日本\", " +
+                                     (inKey ? "\"" + bytes + "\": \"v\"" : "\"k\": \"" + bytes + "\"") + "}";
+            writeAll(file(), text);
+
+            ASSERT_TRUE(store->open(dir.string()));
+            EXPECT_EQ(store->entries().size(), 2u); // the valid ones, multi-byte text among them
+            EXPECT_EQ(store->getStringForKey("completed"), "7");
+            auto aside = setAsideFiles(dir);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readAll(aside[0]), text);
+
+            // What is written back is valid JSON, UTF-8 checked; a later open copies nothing.
+            store->setStringForKey("selected", "3");
+            store->setStringForKey("bad", bytes); // refused
+            reopen();
+            rapidjson::Document doc;
+            doc.Parse<rapidjson::kParseValidateEncodingFlag>(readAll(file()).c_str());
+            EXPECT_FALSE(doc.HasParseError()) << readAll(file());
+            EXPECT_EQ(store->entries().size(), 3u);
+            EXPECT_EQ(setAsideFiles(dir).size(), 1u);
+        }
+    }
+}
+
 TEST(FolderLockTest, ASecondCopyFindsTheFolderTaken) {
     char tmpl[] = "/tmp/vellora-lock-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -323,6 +368,60 @@ TEST(FolderLockTest, ASecondCopyFindsTheFolderTaken) {
     first.release();
     EXPECT_EQ(second.acquire(tmpl), engine::FolderLock::Result::Held);
     second.release();
+    fs::remove_all(tmpl);
+}
+
+// A lock file that could not be opened (a folder, a link, a pipe, root's file after a run
+// under sudo) made the lock "unavailable", and the game saved as if it held it: two copies
+// ran side by side. The file is set aside and a fresh one made, and a second copy still
+// finds the folder taken.
+TEST(FolderLockTest, ALockFileThatCannotBeUsedIsSetAsideAndStillKeepsASecondCopyOut) {
+    using Result = engine::FolderLock::Result;
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+        {"a folder", [](const fs::path& lock) { fs::create_directories(lock / "inside"); }},
+        {"a link to /dev/zero", [](const fs::path& lock) { fs::create_symlink("/dev/zero", lock); }},
+        {"a link to nowhere", [](const fs::path& lock) { fs::create_symlink("/nowhere/at/all", lock); }},
+        {"a pipe", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+        // Another user's 0600 file: the open is refused (made so here, whoever runs the test).
+        {"a file that cannot be opened", [](const fs::path& lock) { writeAll(lock, ""); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        char tmpl[] = "/tmp/vellora-lock-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const fs::path lock = fs::path(tmpl) / engine::FolderLock::kFileName;
+        make(lock);
+        const bool refuseOpen = std::string(what) == "a file that cannot be opened";
+        int refused = 0;
+        if (refuseOpen)
+            engine::io::setHook([&](engine::io::Call c, const char* path, int) {
+                return c == engine::io::Call::Open && lock == path && refused++ == 0 ? EACCES : 0;
+            });
+        engine::FolderLock first, second;
+        EXPECT_EQ(first.acquire(tmpl), Result::Held);
+        engine::io::setHook(nullptr);
+        EXPECT_NE(first.why().find("moved aside"), std::string::npos) << first.why();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock))) << "a fresh lock file";
+        EXPECT_EQ(second.acquire(tmpl), Result::Taken);
+        first.release();
+        EXPECT_EQ(second.acquire(tmpl), Result::Held);
+        EXPECT_EQ(second.why(), "");
+        second.release();
+        fs::remove_all(tmpl);
+    }
+}
+
+// When neither the folder nor the lock file can be opened (a folder the game may not read,
+// opens refused here whoever runs the test) there is no lock, and the caller is told why.
+TEST(FolderLockTest, WithNoLockToBeHadTheCallerIsToldWhy) {
+    char tmpl[] = "/tmp/vellora-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    engine::io::setHook([](engine::io::Call c, const char*, int) { return c == engine::io::Call::Open ? EACCES : 0; });
+    engine::FolderLock lock;
+    EXPECT_EQ(lock.acquire(tmpl), engine::FolderLock::Result::Unavailable);
+    engine::io::setHook(nullptr);
+    EXPECT_FALSE(lock.held());
+    EXPECT_NE(lock.why().find("the folder cannot be locked (Permission denied)"), std::string::npos) << lock.why();
     fs::remove_all(tmpl);
 }
 

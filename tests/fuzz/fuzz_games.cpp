@@ -18,14 +18,15 @@
 
 #include "tests/support/FileText.h"
 
+#include "tests/fuzz/FuzzWorkDir.h"
+
 namespace fs = std::filesystem;
 using test_support::readAll;
 
 namespace {
 fs::path workDir() {
     static fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vellora-fuzz-games-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
+        const std::string tmpl = fuzz_support::makeWorkDir("games").string();
         engine::setLogQuiet(true);
         return fs::path(tmpl);
     }();

@@ -15,13 +15,14 @@
 #include "engine/core/FileUtils.h"
 #include "game/gameplay/PathParser.h"
 
+#include "tests/fuzz/FuzzWorkDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 fs::path workDir() {
     static fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vellora-fuzz-paths-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
+        const std::string tmpl = fuzz_support::makeWorkDir("paths").string();
         engine::setLogQuiet(true);
         engine::FileUtils::getInstance()->setResourceRoot(tmpl);
         return fs::path(tmpl);

@@ -1,6 +1,6 @@
 // settings.json as a player's disk may hold it. Whatever the bytes, the store opens; a file
-// it cannot read is set aside unchanged, and a file it reads comes back the same after a
-// write and a reopen.
+// it cannot read is set aside unchanged, a file it reads comes back the same after a write
+// and a reopen (less the entries that are not UTF-8 text), and what it writes is valid JSON.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +10,14 @@
 
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include "engine/base/Log.h"
 #include "engine/core/KeyValueStore.h"
 
 #include "tests/support/FileText.h"
+
+#include "tests/fuzz/FuzzWorkDir.h"
 
 namespace fs = std::filesystem;
 using test_support::readAll;
@@ -21,8 +25,7 @@ using test_support::readAll;
 namespace {
 fs::path workDir() {
     static fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "vellora-fuzz-settings-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
+        const std::string tmpl = fuzz_support::makeWorkDir("settings").string();
         engine::setLogQuiet(true);
         return fs::path(tmpl);
     }();
@@ -53,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->setStringForKey("fuzz\x01key", "written");
     before["fuzz\x01key"] = "written";
     store->close();
+    // What the store writes is valid JSON, its text UTF-8, whatever it read.
+    rapidjson::Document written;
+    const std::string text = readAll(dir / "settings.json");
+    if (written.Parse<rapidjson::kParseValidateEncodingFlag>(text.c_str(), text.size()).HasParseError()) std::abort();
     if (!store->open(dir.string()) || !store->setAsidePath().empty() || store->entries() != before) std::abort();
     store->clearForTests();
     return 0;

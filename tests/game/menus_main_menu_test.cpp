@@ -222,33 +222,58 @@ TEST_F(MainMenuTest, KeysTurnThePagesAndPressPlayWhenAFingerCould) {
     frames(120);
     SeasonsPagesController* pages = menu->getSeasonsPages();
     ASSERT_EQ(pages->getCurrentPage(), 1);
+    game::KeyFocus& focus = menu->getFocus();
+    auto press = [&](engine::KeyCode key) {
+        events->keyPressed(key);
+        events->keyReleased(key);
+    };
 
-    events->keyPressed(engine::KeyCode::Left);
-    events->keyPressed(engine::KeyCode::Left); // while the page turns: nothing
+    // The first arrow shows the frame where the focus rests; the next ones move it.
+    press(engine::KeyCode::Up);
+    EXPECT_EQ(focus.focusedName(), "play");
+    press(engine::KeyCode::Left);
+    press(engine::KeyCode::Left);
+    ASSERT_EQ(focus.focusedName(), "previous season");
+    press(engine::KeyCode::Select);
+    press(engine::KeyCode::Select); // while the page turns: nothing
     frames(90);
     EXPECT_EQ(pages->getCurrentPage(), 0);
-    events->keyPressed(engine::KeyCode::Left); // no page before the first
-    frames(90);
-    EXPECT_EQ(pages->getCurrentPage(), 0);
-    events->keyPressed(engine::KeyCode::Right);
+    // No page before the first: the dimmed arrow hands the frame to its nearest neighbour.
+    EXPECT_NE(focus.focusedName(), "previous season");
+    EXPECT_TRUE(focus.isShown());
+    for (int i = 0; i < 12 && focus.focusedName() != "next season"; ++i) press(engine::KeyCode::Right);
+    ASSERT_EQ(focus.focusedName(), "next season");
+    press(engine::KeyCode::Select);
     frames(90);
     EXPECT_EQ(pages->getCurrentPage(), 1);
 
     // Under the settings panel the keys press nothing of the menu.
     menu->turnOnSettingsLayer();
-    events->keyPressed(engine::KeyCode::Right);
-    events->keyPressed(engine::KeyCode::Select);
+    press(engine::KeyCode::Select);
     frames(90);
     EXPECT_EQ(pages->getCurrentPage(), 1);
     EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), menu->getParent());
     menu->turnOffSettingsLayer();
 
+    // The mouse takes over: the frame goes, and Select presses play as it always did.
+    events->pointerMoved();
+    frames(1);
+    EXPECT_FALSE(focus.isShown());
     // The menu is gone once the level opens: only its scene's address is compared.
     const engine::Node* menuScene = menu->getParent();
-    events->keyPressed(engine::KeyCode::Select);
+    press(engine::KeyCode::Select);
     frames(200);
     EXPECT_NE(engine::Director::getInstance()->getRunningScene(), menuScene) << "play opens the level";
     EXPECT_EQ(game::GameDirector::getInstance()->getLevelIndex(), 20);
+}
+
+// A hand-edited file may hold a choice the play order does not have: play opens nothing.
+TEST_F(MainMenuTest, PlayWithAStoredChoiceOutsideThePlayOrderOpensNothing) {
+    MainMenu* menu = open(10, 99);
+    frames(120);
+    engine::Director::getInstance()->getEventDispatcher()->keyPressed(engine::KeyCode::Select);
+    frames(200);
+    EXPECT_EQ(engine::Director::getInstance()->getRunningScene(), menu->getParent());
 }
 
 // Where the menu puts things on screens of both shapes, P being the season window's side.

@@ -1,5 +1,7 @@
-# Replays one solution headless and fails unless the level was completed.
+# Replays one solution headless, at the screen size of its "# Size: WxH" line (1280x720
+# without one), and fails unless the level was completed.
 #   -DVELLORA=program -DREPLAY=NNN.txt -DWORK=folder [-DMODE=win|early]
+# A solution in a folder named by a size (1024x768/NNN.txt) must have been found at that size.
 # MODE early first moves the last tap out of its window: to the frame of the replay's
 # "# Loses: N" line (tried by the solver and lost), or one frame earlier without one.
 # A "# Arrives: level N" or "# Arrives: menu" line says where the game must be at the end of
@@ -25,8 +27,11 @@ set(lastDown -1)
 set(loses "")
 set(arrives "")
 set(replayFrames 0)
+set(size 1280x720)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^# Loses: ([0-9]+)")
+  if(line MATCHES "^# Size: ([0-9]+x[0-9]+)$")
+    set(size ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^# Loses: ([0-9]+)")
     set(loses ${CMAKE_MATCH_1})
   elseif(line MATCHES "^# Arrives: (.*)$")
     set(arrives "${CMAKE_MATCH_1}")
@@ -43,6 +48,11 @@ foreach(line IN LISTS lines)
 endforeach()
 if(lastDown LESS 0)
   message(FATAL_ERROR "${REPLAY}: no tap in the replay")
+endif()
+get_filename_component(folder ${REPLAY} DIRECTORY)
+get_filename_component(folder ${folder} NAME)
+if(folder MATCHES "^[0-9]+x[0-9]+$" AND NOT folder STREQUAL size)
+  message(FATAL_ERROR "${REPLAY}: a solution in ${folder}/ was found at ${size}: solve it again at ${folder}")
 endif()
 
 set(script "")
@@ -78,7 +88,7 @@ if(NOT arrives STREQUAL "")
     set(frames ${replayFrames})
   endif()
 endif()
-execute_process(COMMAND ${VELLORA} --headless --level ${index} --frames ${frames} --input ${WORK}/input.txt
+execute_process(COMMAND ${VELLORA} --headless --level ${index} --size ${size} --frames ${frames} --input ${WORK}/input.txt
                         --data-dir ${WORK}/data --dump ${WORK}/dump.json
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE log)
 if(NOT rc EQUAL 0)

@@ -1,0 +1,13 @@
+# Run by cpack before it packs: strips the program as Debian's own tools do, the symbols and
+# the .comment and .note sections a package has no use for.
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/games/vellora" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/games/vellora")
+if(NOT programs)
+  message(FATAL_ERROR "strip-package: no games/vellora under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(program IN LISTS programs)
+  execute_process(COMMAND strip --remove-section=.comment --remove-section=.note --strip-unneeded ${program}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "strip-package: cannot strip ${program}")
+  endif()
+endforeach()
