@@ -45,7 +45,7 @@ public:
 private:
     const Options& options_;
     engine::FolderLock lock_;
-    bool lockTaken_ = false, saving_ = true;
+    bool lockTaken_ = false;
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
     bool saving_ = false;
