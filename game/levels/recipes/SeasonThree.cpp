@@ -413,7 +413,8 @@ struct WaveAndSquare {
     std::array<int, 3> dots{22, 0, 12};
     float speed = 0.5f;
     float aimRadius = 0.065f; // × F.w
-    std::array<Vec2, 4> corners{Vec2{0.3f, 0.5f}, Vec2{0.3f, 0.82f}, Vec2{0.7f, 0.82f}, Vec2{0.7f, 0.5f}};
+    // A square small enough that its targets, a side in each move, pass the drops slowly.
+    std::array<Vec2, 4> corners{Vec2{0.34f, 0.52f}, Vec2{0.34f, 0.8f}, Vec2{0.66f, 0.8f}, Vec2{0.66f, 0.52f}};
     float move = 1.2f; // seconds from one corner to the next
 };
 constexpr WaveAndSquare kWaveAndSquare;
@@ -447,8 +448,9 @@ struct Boxes {
     std::array<std::array<Vec2, 2>, 2> travellers{std::array{Vec2{0.25f, 0.3f}, Vec2{0.75f, 0.3f}},
                                                    std::array{Vec2{0.75f, 0.85f}, Vec2{0.25f, 0.85f}}};
     float travel = 3.0f;
-    float period = 0.6f;      // of the elastic eases
-    float aimRadius = 0.085f; // × F.w
+    float period = 0.9f;      // of the elastic eases: a long one swings the boxes round in one
+                              // sweep, without the quick shivers that left a frame or two to hit
+    float aimRadius = 0.12f; // × F.w
     engine::Color3B dots{146, 211, 245};
     std::array<int, 2> boxDots{0, 16};
 };
@@ -611,8 +613,12 @@ void recipe68(Level0& level) {
                f.node);
     }
     const float width = circles[0] ? circles[0]->getContentSize().width : 0;
-    for (const float x : k.topColumns) aimAt(level, k.aimSize * width, f.at(x, k.top), f.node);
-    for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, k.bottom), f.node);
+    // A 4:3 screen shrinks the circles, and the height where the two dots of a tap meet comes
+    // nearer the middle with them: the rows follow it (elsewhere the factor is 1).
+    const float shrink = width > 0 ? width / (k.diameter * f.h) : 1.0f;
+    const float top = 0.5f + (k.top - 0.5f) * shrink, bottom = 0.5f + (k.bottom - 0.5f) * shrink;
+    for (const float x : k.topColumns) aimAt(level, k.aimSize * width, f.at(x, top), f.node);
+    for (const float x : k.bottomColumns) aimAt(level, k.aimSize * width, f.at(x, bottom), f.node);
 }
 
 // The season's levels by id.
