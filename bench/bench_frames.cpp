@@ -7,6 +7,8 @@
 // by leaving each quad out and comparing the pictures). Prints one table.
 //   bench_frames              the table
 //   bench_frames --all-quads  the same with every submitted quad drawn (no quad left out)
+//   bench_frames --only NAME  only the screens of that name, as the table names them
+//                             (repeatable: --only "level 67" --only menu)
 #include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,7 +227,7 @@ private:
 
 struct Row {
     std::string name;
-    double updateUs = 0, buildMs = -1, renderMs = 0, floorMs = 0;
+    double updateUs = 0, buildMs = -1, renderMs = 0, floorMs = 0, changedMs = 0;
     unsigned submitted = 0, drawn = 0, calls = 0, marks = 0;
 };
 
@@ -244,12 +246,15 @@ double buildMs(int index) {
 }
 
 // Every screen at one size; written as lines "name\tfields" to out.
+std::vector<std::string> only; // screens asked for by name; empty: all
+
 void measure(Size2 size, bool allQuads, std::FILE* out) {
     auto app = launchGame(size);
     auto* d = engine::Director::getInstance();
     auto backend = engine::SdlBackend::createSoftware(size.w, size.h);
     engine::Renderer& list = d->getRenderer();
     for (const screens::Screen& screen : screens::all()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), screen.name) == only.end()) continue;
         if (!screen.show()) continue;
         Row row;
         row.name = screen.name;
@@ -281,10 +286,28 @@ void measure(Size2 size, bool allQuads, std::FILE* out) {
         const auto t0 = Clock::now();
         screens::step(kFrames);
         row.updateUs = seconds(t0, Clock::now()) / kFrames * 1e6;
+        // What a software window pays a frame: the frames after, each drawn by redrawing only
+        // what changed since the one before (median of 30).
+        {
+            auto kept = engine::SdlBackend::createSoftware(size.w, size.h);
+            kept->setRedrawChangedOnly(true);
+            d->visitScene();
+            kept->draw(list, engine::Color3B::BLACK);
+            std::vector<double> times;
+            for (int i = 0; i < 30; ++i) {
+                screens::step(1);
+                const auto c0 = Clock::now();
+                d->visitScene();
+                kept->draw(list, engine::Color3B::BLACK);
+                times.push_back(seconds(c0, Clock::now()));
+            }
+            std::sort(times.begin(), times.end());
+            row.changedMs = times[times.size() / 2] * 1e3;
+        }
         if (screen.levelIndex >= 0 && screen.name == "level " + std::to_string(screen.levelIndex))
             row.buildMs = buildMs(screen.levelIndex);
-        std::fprintf(out, "%s\t%.2f\t%.3f\t%.3f\t%.3f\t%u\t%u\t%u\t%u\n", row.name.c_str(), row.updateUs, row.buildMs,
-                     row.renderMs, row.floorMs, row.submitted, row.drawn, row.calls, row.marks);
+        std::fprintf(out, "%s\t%.2f\t%.3f\t%.3f\t%.3f\t%u\t%u\t%u\t%u\t%.3f\n", row.name.c_str(), row.updateUs,
+                     row.buildMs, row.renderMs, row.floorMs, row.submitted, row.drawn, row.calls, row.marks, row.changedMs);
         std::fflush(out);
     }
     list.setCulling(true);
@@ -301,8 +324,8 @@ std::vector<Row> parse(const std::string& text) {
         if (tab == std::string::npos) continue;
         Row r;
         r.name = line.substr(0, tab);
-        if (std::sscanf(line.c_str() + tab + 1, "%lf %lf %lf %lf %u %u %u %u", &r.updateUs, &r.buildMs, &r.renderMs,
-                        &r.floorMs, &r.submitted, &r.drawn, &r.calls, &r.marks) == 8)
+        if (std::sscanf(line.c_str() + tab + 1, "%lf %lf %lf %lf %u %u %u %u %lf", &r.updateUs, &r.buildMs, &r.renderMs,
+                        &r.floorMs, &r.submitted, &r.drawn, &r.calls, &r.marks, &r.changedMs) == 9)
             rows.push_back(r);
     }
     return rows;
@@ -339,8 +362,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--all-quads") == 0) {
             allQuads = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only.emplace_back(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: bench_frames [--all-quads]\n");
+            std::fprintf(stderr, "usage: bench_frames [--all-quads] [--only SCREEN]...\n");
             return 2;
         }
     }
@@ -350,8 +375,8 @@ int main(int argc, char** argv) {
     for (const Row& r : large) byName[r.name] = &r;
 
     std::printf("| screen | update µs | build ms | 720p render ms | floor ms | ratio | 1080p render ms | floor ms | ratio "
-                "| quads submitted | drawn | marks | calls |\n");
-    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+                "| 720p changed ms | 1080p changed ms | quads submitted | drawn | marks | calls |\n");
+    std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     double worstRatio = 0, worstUpdate = 0, worstBuild = 0;
     std::string worstRatioAt, worstUpdateAt, worstBuildAt;
     for (const Row& r : small) {
@@ -360,9 +385,9 @@ int main(int argc, char** argv) {
         const double ratioL = l && l->floorMs > 0 ? l->renderMs / l->floorMs : 0;
         char build[32] = "";
         if (r.buildMs >= 0) std::snprintf(build, sizeof build, "%.2f", r.buildMs);
-        std::printf("| %s | %.1f | %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %u | %u | %u | %u |\n", r.name.c_str(),
-                    r.updateUs, build, r.renderMs, r.floorMs, ratio, l ? l->renderMs : 0, l ? l->floorMs : 0, ratioL,
-                    r.submitted, r.drawn, r.marks, r.calls);
+        std::printf("| %s | %.1f | %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.3f | %u | %u | %u | %u |\n",
+                    r.name.c_str(), r.updateUs, build, r.renderMs, r.floorMs, ratio, l ? l->renderMs : 0,
+                    l ? l->floorMs : 0, ratioL, r.changedMs, l ? l->changedMs : 0, r.submitted, r.drawn, r.marks, r.calls);
         for (double x : {ratio, ratioL})
             if (x > worstRatio) worstRatio = x, worstRatioAt = r.name;
         if (r.updateUs > worstUpdate) worstUpdate = r.updateUs, worstUpdateAt = r.name;

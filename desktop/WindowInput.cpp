@@ -196,11 +196,15 @@ bool WindowInput::handle(const SDL_Event& ev, std::vector<Pending>& out) {
     case SDL_QUIT: return false;
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
+        // A window nobody can see (minimised, or hidden on another desktop) is a game in the
+        // background, as an app no longer on a phone's screen is.
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (!watching_) toBackground(out);
             break;
         case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!watching_) toForeground(out);
             break;

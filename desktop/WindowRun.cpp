@@ -159,6 +159,7 @@ int runWindow(const Options& given) {
         SDL_Quit();
         return 1;
     }
+    engine::logInfo("window: " + backend->description());
     Fullscreen fullscreen(window);
     if (start.fullscreen) fullscreen.set(true);
     auto* director = engine::Director::getInstance();
@@ -203,6 +204,11 @@ int runWindow(const Options& given) {
         while (open && !director->hasEnded() && frame < lastFrame) {
             updateFit(input, window, *backend);
             open = input.poll(pending);
+            // Exposed or resized, the window has lost its picture: the next one is drawn whole.
+            const bool redraw = input.takeRedraw();
+            if (redraw) backend->invalidate();
+            // Hidden or minimised, nothing drawn would show.
+            const bool unseen = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
             if (input.takeFullscreenToggle()) fullscreen.toggle();
             if (input.takeStopWatching()) watch.stop(frame, play);
             input.setWatching(watch.active());
@@ -212,7 +218,7 @@ int runWindow(const Options& given) {
             int steps = static_cast<int>(banked / kStep);
             banked -= steps * kStep;
             for (int s = 0; s < steps && !director->hasEnded() && frame < lastFrame; ++s, ++frame) {
-                const bool drawn = s == steps - 1 || frame + 1 == lastFrame;
+                const bool drawn = (s == steps - 1 || frame + 1 == lastFrame) && !unseen;
                 // Input reaches the game at the start of a frame, before its updates.
                 if (watch.active()) watch.dispatch(frame, play);
                 input.setWatching(watch.active());
@@ -224,7 +230,6 @@ int runWindow(const Options& given) {
                 } else
                     director->countIdleFrame();
             }
-            bool redraw = input.takeRedraw();
             if (!director->isAnimating()) {
                 // The clock stands still in the background, but a window still on the screen
                 // shows the game as it stopped, also after a resize.
@@ -235,7 +240,9 @@ int runWindow(const Options& given) {
                 }
                 SDL_WaitEventTimeout(nullptr, 10); // nothing to step: do not spin
             } else if (steps == 0) {
-                SDL_Delay(1);
+                // Asleep until the next frame is due, not waking every millisecond to ask.
+                const double due = kStep - banked;
+                SDL_Delay(static_cast<Uint32>(std::max(1.0, due * 1000.0 - 1.0)));
             }
         }
         const double ran = static_cast<double>(SDL_GetPerformanceCounter() - started) / ticksPerSecond;

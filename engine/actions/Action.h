@@ -36,6 +36,13 @@ protected:
     Node* target_ = nullptr;
     Node* originalTarget_ = nullptr;
     int tag_ = kInvalidTag;
+
+private:
+    friend class ActionManager;
+    // The action manager's record of the node whose list holds this action, and that node
+    // (both null: in none), so that a frame finds its actions without looking them up.
+    void* managerEntry_ = nullptr;
+    const Node* managerNode_ = nullptr;
 };
 
 class FiniteTimeAction : public Action {
@@ -43,6 +50,12 @@ public:
     float getDuration() const { return static_cast<float>(duration_); }
     double getDurationPrecise() const { return duration_; }
     void setDuration(double d) { duration_ = d; }
+    // Steps the action by dt inside a container and returns the time it left over: an
+    // instant action uses none of it; an interval action what ran past its end.
+    virtual double advanceBy(double dt) {
+        step(static_cast<float>(dt));
+        return dt;
+    }
 
 protected:
     double duration_ = 0;

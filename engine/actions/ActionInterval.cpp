@@ -24,10 +24,6 @@ std::vector<Ref<FiniteTimeAction>> cloneAll(const std::vector<Ref<FiniteTimeActi
     return out;
 }
 
-uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
-    float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
-    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
 } // namespace
 
 // ---- ActionInterval ----
@@ -60,12 +56,6 @@ double ActionInterval::progress(double dt) {
     return elapsed_ - duration_;
 }
 
-double ActionInterval::advanceAction(FiniteTimeAction* action, double dt) {
-    if (auto* interval = dynamic_cast<ActionInterval*>(action)) return interval->advance(dt);
-    action->step(static_cast<float>(dt));
-    return dt;
-}
-
 // ---- Sequence ----
 
 Ref<Sequence> Sequence::create(const std::vector<Ref<FiniteTimeAction>>& actions) {
@@ -95,13 +85,15 @@ bool Sequence::isDone() const { return current_ >= actions_.size(); }
 
 double Sequence::progress(double dt) {
     double remaining = dt;
+    // The children are the sequence's own for its whole life, and whoever steps the
+    // sequence holds it: plain pointers are enough here.
     while (current_ < actions_.size()) {
-        Ref<FiniteTimeAction> a = actions_[current_];
+        FiniteTimeAction* a = actions_[current_].get();
         if (!started_) {
             a->startWithTarget(target_);
             started_ = true;
         }
-        remaining = advanceAction(a, remaining);
+        remaining = a->advanceBy(remaining);
         if (!target_) return 0; // a call-back stopped this sequence
         if (!a->isDone()) return 0;
         a->stop();
@@ -161,27 +153,27 @@ Ref<Action> Spawn::clone() const { return create(cloneAll(actions_)); }
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    finished_.assign(actions_.size(), false);
+    finished_.assign(actions_.size(), 0);
     for (auto& a : actions_) a->startWithTarget(target);
 }
 
 void Spawn::stop() {
     for (size_t i = 0; i < actions_.size(); ++i)
         if (i < finished_.size() && !finished_[i]) actions_[i]->stop();
-    finished_.assign(actions_.size(), true);
+    finished_.assign(actions_.size(), 1);
     ActionInterval::stop();
 }
 
 double Spawn::progress(double dt) {
     for (size_t i = 0; i < actions_.size(); ++i) {
         if (finished_[i]) continue;
-        Ref<FiniteTimeAction> a = actions_[i];
-        advanceAction(a, dt);
+        FiniteTimeAction* a = actions_[i].get(); // held by the spawn, as in a sequence
+        a->advanceBy(dt);
         if (!target_) return 0;
         // A shorter child ends at its own end, not the spawn's.
         if (a->isDone()) {
             a->stop();
-            finished_[i] = true;
+            finished_[i] = 1;
         }
     }
     return elapsed_ - duration_;
@@ -225,7 +217,7 @@ bool Repeat::isDone() const { return done_ >= times_; }
 double Repeat::progress(double dt) {
     double remaining = dt;
     while (done_ < times_) {
-        remaining = advanceAction(inner_, remaining);
+        remaining = inner_->advanceBy(remaining);
         if (!target_) return 0;
         if (!inner_->isDone()) return 0;
         inner_->stop();

@@ -8,6 +8,19 @@
 
 namespace engine {
 
+// The byte t of the way from one to another, rounded half away from zero: how fades and
+// tints blend.
+inline uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
+    float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
+    // lround clamped to a byte, without the library call (every fade calls this every
+    // frame): the same byte for every float, checked against it for all 2^32 of them. A
+    // value lround cannot hold (past 2^63, or NaN) comes out as 0, as it did through lround.
+    if (!(v >= 0.5f) || v >= 9223372036854775808.0f) return 0;
+    if (v >= 254.5f) return 255;
+    const int whole = static_cast<int>(v);
+    return static_cast<uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
 class ActionInterval : public FiniteTimeAction {
 public:
     void startWithTarget(Node* target) override;
@@ -17,10 +30,7 @@ public:
     // Advances by dt and returns the time left over past the end (0 if not done).
     // Sequences and repeats use it to carry time into the next step.
     double advance(double dt);
-
-    // Steps any finite action by dt and returns what it left over: an instant action
-    // uses none of it; an interval action returns advance()'s leftover.
-    static double advanceAction(FiniteTimeAction* action, double dt);
+    double advanceBy(double dt) final { return advance(dt); }
 
 protected:
     bool initWithDuration(double d);
@@ -69,7 +79,7 @@ protected:
 
 private:
     std::vector<Ref<FiniteTimeAction>> actions_;
-    std::vector<bool> finished_;
+    std::vector<char> finished_; // not vector<bool>: read for every child every frame
 };
 
 class Repeat : public ActionInterval {

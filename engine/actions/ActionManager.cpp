@@ -18,20 +18,36 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     auto it = targets_.find(target);
     if (it == targets_.end()) {
         Entry e;
+        e.node = target;
         e.paused = paused;
-        e.order = nextOrder_++;
-        byOrder_.emplace(e.order, target);
+        pauses_ += paused;
+        e.slot = ordered_.size();
         it = targets_.emplace(target, std::move(e)).first;
+        ordered_.push_back(&it->second);
     }
     it->second.actions.push_back(keep);
+    listIn(action, &it->second);
     action->startWithTarget(target);
 }
 
 void ActionManager::eraseEntry(const Node* target) {
     auto it = targets_.find(target);
     if (it == targets_.end()) return;
-    byOrder_.erase(it->second.order);
+    ordered_[it->second.slot] = nullptr;
+    ++holes_;
     targets_.erase(it);
+}
+
+void ActionManager::detach(Action* action) {
+    Entry* e = entryOf(action);
+    listIn(action, nullptr);
+    auto& list = e->actions;
+    auto pos = std::find_if(list.begin(), list.end(), [action](const Ref<Action>& a) { return a.get() == action; });
+    if (pos != list.end()) {
+        if (updating_) retired_.push_back(std::move(*pos));
+        list.erase(pos);
+    }
+    if (list.empty()) eraseEntry(e->node);
 }
 
 void ActionManager::stopRemoved(Action* action) {
@@ -45,13 +61,8 @@ void ActionManager::stopRemoved(Action* action) {
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
     Ref<Action> keep(action);
-    auto it = targets_.find(action->getOriginalTarget());
-    if (it == targets_.end()) return;
-    auto& list = it->second.actions;
-    auto pos = std::find(list.begin(), list.end(), keep);
-    if (pos == list.end()) return;
-    list.erase(pos);
-    if (list.empty()) eraseEntry(action->getOriginalTarget());
+    if (!entryOf(action)) return;
+    detach(action);
     // Stop last: its clean-up may release nodes that call back into us.
     stopRemoved(action);
 }
@@ -60,8 +71,10 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     auto it = targets_.find(target);
     if (it == targets_.end()) return;
     std::vector<Ref<Action>> gone = std::move(it->second.actions);
+    for (auto& a : gone) listIn(a, nullptr);
     eraseEntry(target);
     for (auto& a : gone) stopRemoved(a);
+    if (updating_) retired_.insert(retired_.end(), gone.begin(), gone.end());
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -99,7 +112,9 @@ int ActionManager::getNumberOfRunningActionsByTag(const Node* target, int tag) c
 
 void ActionManager::pauseTarget(Node* target) {
     auto it = targets_.find(target);
-    if (it != targets_.end()) it->second.paused = true;
+    if (it == targets_.end()) return;
+    it->second.paused = true;
+    ++pauses_;
 }
 
 void ActionManager::resumeTarget(Node* target) {
@@ -119,18 +134,28 @@ void ActionManager::update(float dt) {
     // Actions added while we step wait for the next frame, so they never get time from
     // before they began.
     stepping_.clear();
-    for (const auto& [order, node] : byOrder_) {
-        const Entry& e = targets_.at(node);
-        if (e.paused) continue;
-        for (const auto& a : e.actions) stepping_.emplace_back(node, a);
+    if (holes_ > 0) {
+        size_t kept = 0;
+        for (Entry* e : ordered_) {
+            if (!e) continue;
+            e->slot = kept;
+            ordered_[kept++] = e;
+        }
+        ordered_.resize(kept);
+        holes_ = 0;
     }
+    for (const Entry* e : ordered_) {
+        if (!e || e->paused) continue;
+        for (const auto& a : e->actions) stepping_.emplace_back(e->node, a.get());
+    }
+    // An action still runs when it is still in its node's list, which it says itself, and
+    // that node has not been paused since the frame began (rarely: its entry tells then).
+    auto stillRuns = [](const Action* action, const Node* node) { return action->managerNode_ == node; };
+    const size_t pausesBefore = pauses_;
     for (size_t i = 0; i < stepping_.size(); ++i) {
         const Node* node = stepping_[i].first;
-        Action* action = stepping_[i].second.get();
-        auto it = targets_.find(node);
-        if (it == targets_.end() || it->second.paused) continue;
-        auto& list = it->second.actions;
-        if (std::find(list.begin(), list.end(), stepping_[i].second) == list.end()) continue;
+        Action* action = stepping_[i].second;
+        if (!stillRuns(action, node) || (pauses_ != pausesBefore && entryOf(action)->paused)) continue;
         // The node may lose its last owner in its own call-back (remove self).
         Ref<Node> keepNode(const_cast<Node*>(node));
         current_ = action;
@@ -141,28 +166,29 @@ void ActionManager::update(float dt) {
             action->stop();
             continue;
         }
-        it = targets_.find(node);
-        if (it == targets_.end()) continue;
-        auto& after = it->second.actions;
-        auto pos = std::find(after.begin(), after.end(), stepping_[i].second);
-        if (pos == after.end() || !action->isDone()) continue;
-        after.erase(pos);
-        if (after.empty()) eraseEntry(node);
+        if (!stillRuns(action, node) || !action->isDone()) continue;
+        detach(action);
         action->stop();
     }
-    std::vector<std::pair<const Node*, Ref<Action>>> done;
-    done.swap(stepping_);
+    // What was removed goes now, when nothing of the frame refers to it any more.
+    std::vector<Ref<Action>> gone;
+    gone.swap(retired_);
     updating_ = false;
-    done.clear();
-    if (stepping_.capacity() < done.capacity()) stepping_.swap(done);
+    gone.clear();
+    if (retired_.capacity() < gone.capacity()) retired_.swap(gone);
 }
 
 void ActionManager::removeAll() {
     std::unordered_map<const Node*, Entry> gone;
     gone.swap(targets_);
-    byOrder_.clear();
+    ordered_.clear();
+    holes_ = 0;
+    for (auto& [node, e] : gone)
+        for (auto& a : e.actions) listIn(a, nullptr);
     for (auto& [node, e] : gone)
         for (auto& a : e.actions) stopRemoved(a);
+    if (updating_)
+        for (auto& [node, e] : gone) retired_.insert(retired_.end(), e.actions.begin(), e.actions.end());
 }
 
 } // namespace engine

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +26,41 @@ struct SdlBackend::TextureHandle {
     SDL_Texture* texture;
 };
 
+namespace {
+
+// The OpenGL driver's name for the renderer's context ("llvmpipe (LLVM 15.0.6, 256 bits)"),
+// empty when the renderer is not OpenGL. Its context is current once it is made.
+std::string glDriverName(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || SDL_strncasecmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? std::string(reinterpret_cast<const char*>(name)) : "";
+}
+
+// OpenGL drawn by the CPU (Mesa's llvmpipe, softpipe or swrast) costs one and a half to two
+// times what SDL's own software renderer costs for the same picture.
+bool drawnByCpu(const std::string& glDriver) {
+    std::string lower = glDriver;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+// Without a GPU's device node no OpenGL here can be anything but a CPU rasteriser: the
+// software renderer is chosen without starting OpenGL at all (about 45 ms and tens of MB).
+bool noGpuDevice() {
+    if (const char* sw = SDL_getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && SDL_strcmp(sw, "0") != 0) return true;
+    for (const char* node : {"/dev/dri", "/dev/nvidiactl"})
+        if (access(node, F_OK) == 0) return false;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight) {
     if (!window || logicalWidth <= 0 || logicalHeight <= 0) return nullptr;
     // SDL's software renderer draws into the window's surface, which SDL would otherwise copy
@@ -32,9 +69,26 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     // the window system's own means instead. An SDL_FRAMEBUFFER_ACCELERATION set in the
     // environment still decides.
     auto plainSurface = [] { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); };
-    if (const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER); asked && SDL_strcasecmp(asked, "software") == 0)
-        plainSurface();
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool driverAsked = asked && *asked;
+    if (driverAsked && SDL_strcasecmp(asked, "software") == 0) plainSurface();
+    std::string why;
+    SDL_Renderer* r = nullptr;
+    if (!driverAsked && noGpuDevice()) {
+        why = "no GPU here, so OpenGL would be drawn by the CPU";
+    } else {
+        r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        // An explicit SDL_RENDER_DRIVER is kept, whatever draws it.
+        if (const std::string gl = r ? glDriverName(r) : ""; !driverAsked && drawnByCpu(gl)) {
+            why = "OpenGL here is " + gl + ", drawn by the CPU";
+            SDL_DestroyRenderer(r);
+            r = nullptr;
+        } else if (!r) {
+            why = std::string("no accelerated renderer: ") + SDL_GetError();
+        } else if (driverAsked) {
+            why = std::string("as SDL_RENDER_DRIVER=") + asked + " asks";
+        }
+    }
     if (!r) {
         plainSurface();
         r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -49,9 +103,15 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     b->renderer_ = r;
     b->window_ = window;
     SDL_RendererInfo info;
-    b->softwareWindow_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    const bool infoKnown = SDL_GetRendererInfo(r, &info) == 0;
+    b->softwareWindow_ = infoKnown && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // The window's surface keeps its pixels from frame to frame: only what changed is drawn.
+    b->redrawChangedOnly_ = b->softwareWindow_;
     b->width_ = logicalWidth;
     b->height_ = logicalHeight;
+    b->description_ = b->softwareWindow_ ? "SDL's software renderer" : std::string(infoKnown ? info.name : "?") + " renderer";
+    if (const std::string gl = b->softwareWindow_ ? "" : glDriverName(r); !gl.empty()) b->description_ += " on " + gl;
+    if (!why.empty()) b->description_ += " (" + why + ")";
     return b;
 }
 
@@ -91,8 +151,9 @@ void SdlBackend::destroyHandle(void* p) {
 }
 
 SDL_Texture* SdlBackend::textureFor(Texture* texture) {
-    if (!texture || !texture->getSurface()) return nullptr;
+    if (!texture) return nullptr;
     if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
+    if (!texture->getSurface()) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
     if (!t) {
         logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
@@ -102,6 +163,9 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     auto* h = new TextureHandle{this, t};
     handles_.insert(h);
     texture->setBackendHandle(this, h, &SdlBackend::destroyHandle);
+    // A window's renderer keeps its own copy: two copies of every picture would be a third
+    // of the window's memory at 1080p.
+    if (window_) texture->releasePixels();
     return t;
 }
 
@@ -206,7 +270,7 @@ bool SdlBackend::stencilCovers(const ClipLevel& c, float x, float y) const {
 }
 
 void SdlBackend::popClip() {
-    if (clips_.empty()) return;
+    if (clips_.size() <= rootClips_) return;
     const ClipLevel c = clips_.back();
     if (c.masked) {
         SDL_RenderFlush(renderer_);
@@ -253,8 +317,12 @@ bool copyableRectangle(const SDL_Vertex* v, const Texture* texture, BlendMode bl
     return alongAxes && du >= 1 && dv >= 1;
 }
 
-// Whether the quad's two triangles share its diagonal 0-2 rather than 1-3.
-bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend, bool copyUpright) {
+// Whether the quad's two triangles share its diagonal 0-2 rather than 1-3. scaledCopy, when
+// given, says whether SDL copies it as a rectangle of another size than its picture's: such
+// a copy cut by a clip is scaled from a rounded part of the picture, so its pixels differ
+// from the whole copy's.
+bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend, bool copyUpright,
+                         char* scaledCopy = nullptr) {
     const SDL_FPoint &p0 = v[0].position, &p1 = v[1].position, &p2 = v[2].position, &p3 = v[3].position;
     const bool firstEdgeLevel = p0.y == p1.y && p2.y == p3.y && p0.x == p3.x && p1.x == p2.x;
     const bool firstEdgeUpright = p0.x == p1.x && p2.x == p3.x && p0.y == p3.y && p1.y == p2.y;
@@ -269,6 +337,13 @@ bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend,
             v[k].position.y = std::trunc(v[k].position.y);
         }
     }
+    if (scaledCopy) {
+        // Untextured, the copy is a fill, which a clip cuts exactly.
+        const float du = texture ? std::fabs(v[2].tex_coord.x - v[0].tex_coord.x) * static_cast<float>(texture->getPixelsWide()) : 0;
+        const float dv = texture ? std::fabs(v[2].tex_coord.y - v[0].tex_coord.y) * static_cast<float>(texture->getPixelsHigh()) : 0;
+        const float w = std::fabs(v[2].position.x - v[0].position.x), h = std::fabs(v[2].position.y - v[0].position.y);
+        *scaledCopy = copy && texture && (std::fabs(du - w) > 0.01f || std::fabs(dv - h) > 0.01f);
+    }
     // In screen pixels (y down) 0-2 is the top-left to bottom-right diagonal when both grow.
     const bool firstIsMain = (v[2].position.x - v[0].position.x) * (v[2].position.y - v[0].position.y) > 0;
     return copy == firstIsMain;
@@ -277,10 +352,11 @@ bool sharesFirstDiagonal(SDL_Vertex* v, const Texture* texture, BlendMode blend,
 } // namespace
 
 void SdlBackend::splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend,
-                            bool copyUpright) {
+                            bool copyUpright, char* scaledCopies) {
     static constexpr int kAlongFirst[6] = {0, 1, 2, 0, 2, 3}, kAlongSecond[6] = {0, 1, 3, 1, 2, 3};
     for (uint32_t i = 0; i < count; ++i, v += 4, idx += 6) {
-        const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright) ? kAlongFirst : kAlongSecond;
+        char* scaled = scaledCopies ? scaledCopies + i : nullptr;
+        const int* k = sharesFirstDiagonal(v, texture, blend, copyUpright, scaled) ? kAlongFirst : kAlongSecond;
         for (int j = 0; j < 6; ++j) idx[j] = static_cast<int>(i * 4) + k[j];
     }
 }
@@ -325,18 +401,16 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     // there upright quads stay on triangles, like every other quad. SDL's own software
     // renderer in a window shown one to one draws them as the offscreen surface does.
     const bool copyUpright = surface_ != nullptr || (softwareWindow_ && oneToOne);
-    if (window_ && !oneToOne) {
-        // Black bars around the picture, the clear colour inside it.
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(renderer_, nullptr);
+    // Only the software rasteriser's pixels are known to stay as they were between frames.
+    drewWhole_ = true;
+    damage_.clear();
+    if (redrawChangedOnly_ && copyUpright) {
+        drewWhole_ = !diff_.compare(list, bg, width_, height_, damage_);
+        if (drewWhole_) damage_.clear();
+        else if (damage_.empty()) return; // the same picture as the last frame's
     } else {
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(renderer_);
+        diff_.forget();
     }
-
     const std::vector<Quad>& quads = list.quads();
     const float h = static_cast<float>(height_);
     vertices_.resize(quads.size() * 4);
@@ -354,21 +428,99 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
     }
     if (indices_.size() < quads.size() * 6) indices_.resize(quads.size() * 6);
+    scaledCopies_.assign(quads.size(), 0);
+    for (const DrawCommand& c : list.commands())
+        if (c.kind == DrawCommand::Kind::Quads && c.quadCount > 0)
+            splitQuads(vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
+                       indices_.data() + static_cast<size_t>(c.firstQuad) * 6, c.quadCount, c.texture, c.blend,
+                       copyUpright, scaledCopies_.data() + c.firstQuad);
+    if (!drewWhole_) {
+        // A scaled copy is redrawn whole wherever it is redrawn at all: the areas grow to
+        // hold every one they cut, until none is cut.
+        const std::vector<PixelRect>& bounds = diff_.bounds();
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t k = 0; k < quads.size(); ++k) {
+                if (!scaledCopies_[k]) continue;
+                const PixelRect& b = bounds[k];
+                for (PixelRect& r : damage_)
+                    if (r.intersects(b) && !r.contains(b)) {
+                        r = r.united(b);
+                        grew = true;
+                    }
+            }
+            if (grew) FrameDiff::simplify(damage_);
+        }
+        if (FrameDiff::mostOfScreen(damage_, width_, height_)) {
+            drewWhole_ = true;
+            damage_.clear();
+        }
+    }
+    if (!drewWhole_) {
+        // Each changed area is cleared by itself, below.
+    } else if (window_ && !oneToOne) {
+        // Black bars around the picture, the clear colour inside it.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(renderer_, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(renderer_);
+    }
+
+    if (drewWhole_) {
+        drawPass(list, nullptr);
+    } else {
+        for (const PixelRect& r : damage_) {
+            // Each area starts from the clear colour, as the whole frame does.
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+            const SDL_Rect area{r.x, r.y, r.w, r.h};
+            SDL_RenderFillRect(renderer_, &area);
+            drawPass(list, &r);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (surface_) SDL_RenderFlush(renderer_);
+}
+
+void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
+    clips_.clear();
+    masks_.clear();
+    rootClips_ = 0;
+    if (area) {
+        clips_.push_back(ClipLevel{area->x, area->y, area->w, area->h, true, false});
+        rootClips_ = 1;
+    }
+    applyClip();
+    const std::vector<PixelRect>& bounds = diff_.bounds();
     for (const DrawCommand& c : list.commands()) {
         switch (c.kind) {
         case DrawCommand::Kind::PushClip: pushClip(c, list); break;
         case DrawCommand::Kind::PopClip: popClip(); break;
         case DrawCommand::Kind::Quads: {
             if (c.quadCount == 0 || (!clips_.empty() && clips_.back().empty)) break;
+            const int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
+            int count = static_cast<int>(c.quadCount * 6);
+            if (area) {
+                // Only the quads that reach into the area; the rest would be clipped away.
+                passIndices_.clear();
+                for (uint32_t k = 0; k < c.quadCount; ++k)
+                    if (bounds[c.firstQuad + k].intersects(*area))
+                        passIndices_.insert(passIndices_.end(), idx + k * 6, idx + k * 6 + 6);
+                if (passIndices_.empty()) break;
+                idx = passIndices_.data();
+                count = static_cast<int>(passIndices_.size());
+            }
             const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
             SDL_Texture* t = textureFor(c.texture);
             if (t) SDL_SetTextureBlendMode(t, mode);
             else SDL_SetRenderDrawBlendMode(renderer_, mode);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
-            int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
-            splitQuads(first, idx, c.quadCount, c.texture, c.blend, copyUpright);
-            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx,
-                                   static_cast<int>(c.quadCount * 6)) != 0)
+            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx, count) != 0)
                 logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +
                         SDL_GetError());
             ++geometryCalls_;
@@ -376,12 +528,25 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         }
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    if (surface_) SDL_RenderFlush(renderer_);
 }
 
 void SdlBackend::present() {
-    if (window_) SDL_RenderPresent(renderer_);
+    if (!window_) return;
+    if (softwareWindow_ && !drewWhole_) {
+        // Nothing changed: the window keeps the picture it has.
+        if (damage_.empty()) return;
+        SDL_RenderFlush(renderer_);
+        presentRects_.clear();
+        for (const PixelRect& r : damage_) presentRects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        SDL_UpdateWindowSurfaceRects(window_, presentRects_.data(), static_cast<int>(presentRects_.size()));
+        return;
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::setRedrawChangedOnly(bool on) {
+    redrawChangedOnly_ = on;
+    diff_.forget();
 }
 
 bool SdlBackend::readPixels(int& width, int& height, std::vector<uint8_t>& rgba) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/render/FrameDiff.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/Renderer.h"
 
@@ -15,6 +16,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -36,14 +38,31 @@ public:
     // Where the picture sits in the window's output now (a software surface: one to one).
     Letterbox currentFit() const;
 
+    // Redraws only the pixels that changed since the last frame, and presents only those,
+    // nothing when nothing changed; the picture stays the same to the byte. It works on a
+    // software surface and with SDL's software renderer in a window shown one to one (on by
+    // itself there); elsewhere every frame is drawn whole.
+    void setRedrawChangedOnly(bool on);
+    // The next frame is drawn and presented whole: the window lost its picture (exposed,
+    // resized).
+    void invalidate() { diff_.forget(); }
+    // The rectangles the last draw redrew; empty when it drew the whole frame or nothing.
+    const std::vector<PixelRect>& lastRedrawn() const { return damage_; }
+    bool lastDrewWhole() const { return drewWhole_; }
+
+    // Which renderer draws the window, and why it was chosen, for the log.
+    const std::string& description() const { return description_; }
+
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }
 
     // Fills a batch's indices, two triangles a quad, split so that SDL's software renderer
     // copies as a rectangle only the quads a rectangle copy draws right (on an offscreen
     // surface, copyUpright: upright pictures are copied, their corners cut to whole pixels).
+    // scaledCopies, when given, gets a flag per quad: copied as a rectangle of another size
+    // than its picture's.
     static void splitQuads(SDL_Vertex* v, int* idx, uint32_t count, const Texture* texture, BlendMode blend,
-                           bool copyUpright);
+                           bool copyUpright, char* scaledCopies = nullptr);
 
 private:
     struct TextureHandle;
@@ -70,6 +89,8 @@ private:
     void applyClip();
     void pushClip(const DrawCommand& cmd, const Renderer& list);
     void popClip();
+    // One pass over the list: everything, or only what lies in area, clipped to it.
+    void drawPass(const Renderer& list, const PixelRect* area);
     bool stencilCovers(const ClipLevel& c, float x, float y) const;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
@@ -78,11 +99,20 @@ private:
     std::vector<MaskQuad> masks_;
     std::vector<std::vector<uint8_t>> saved_; // one buffer per clip depth, reused
     int geometryCalls_ = 0;
+    bool redrawChangedOnly_ = false;
+    FrameDiff diff_;
+    std::vector<PixelRect> damage_;
+    bool drewWhole_ = true;
+    size_t rootClips_ = 0; // a pass's own clip to its area, under the list's clips
+    std::vector<int> passIndices_;
+    std::vector<char> scaledCopies_; // per quad of the frame
+    std::vector<SDL_Rect> presentRects_;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr; // software target
     SDL_Window* window_ = nullptr;
     bool softwareWindow_ = false; // SDL's software renderer drawing into the window
     int width_ = 0, height_ = 0;
+    std::string description_ = "SDL's software renderer on a surface";
 };
 
 } // namespace engine

@@ -6,6 +6,11 @@
 
 namespace engine {
 
+Texture::Texture() {
+    static uint64_t next = 0;
+    serial_ = ++next;
+}
+
 Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, const std::string& name) {
     if (!surface) return nullptr;
     SDL_Surface* rgba = surface;
@@ -62,6 +67,13 @@ bool Texture::isOpaque() const {
         opaque_ = all ? 1 : 0;
     }
     return opaque_ == 1;
+}
+
+void Texture::releasePixels() {
+    if (!surface_) return;
+    isOpaque(); // looked at while the pixels are here
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
 }
 
 void Texture::setBackendHandle(const void* backend, void* handle, void (*destroy)(void*)) {

@@ -33,13 +33,21 @@ public:
     // Every pixel fully opaque (looked at once, on the first question): what the picture
     // covers hides what lies under it.
     bool isOpaque() const;
+    // Frees the pixels once a window's renderer holds its own copy of them, which is all the
+    // window draws from: the picture keeps its size and whether it is opaque, and alphaAt()
+    // answers 0 from then on (only a software surface masks by a stencil's alpha).
+    void releasePixels();
+    // Unique for the life of the process (an address may be reused by the next picture):
+    // what tells a frame's picture from the last frame's one.
+    uint64_t serial() const { return serial_; }
 
     // Backend handle cache: the backend that uploaded it, and its object.
     void* backendHandle(const void* backend) const { return backend == backendOwner_ ? backendHandle_ : nullptr; }
     void setBackendHandle(const void* backend, void* handle, void (*destroy)(void*));
 
 private:
-    Texture() = default;
+    Texture();
+    uint64_t serial_;
     SDL_Surface* surface_ = nullptr;
     int width_ = 0, height_ = 0;
     float contentScale_ = 1;

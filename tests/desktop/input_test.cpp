@@ -102,6 +102,30 @@ TEST(WindowInputKeys, LeavingTheWindowLetsHeldKeysGo) {
               (std::vector<Kind>{Kind::KeyTapDown, Kind::KeyTapUp, Kind::Background}));
 }
 
+TEST(WindowInputWindow, AWindowOutOfSightSendsTheGameToTheBackgroundAndBack) {
+    auto windowEvent = [](Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        Uint8 away, back;
+    };
+    const Case cases[] = {{"minimised and restored", SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+                          {"hidden and shown", SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+                          {"focus lost and gained", SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowInput input(1280, 720);
+        // Shown at the start, the game is in front already: nothing to tell it.
+        EXPECT_EQ(feed(input, {windowEvent(SDL_WINDOWEVENT_SHOWN), windowEvent(c.away), windowEvent(c.away),
+                               windowEvent(c.back)}),
+                  (std::vector<Kind>{Kind::Background, Kind::Foreground}));
+    }
+}
+
 TEST(WindowInputKeys, WhileAScriptPlaysOnlyEscapeCountsAndStopsIt) {
     WindowInput input(1280, 720);
     input.setWatching(true);

@@ -1,7 +1,9 @@
 // Drawing only what shows changes no pixel: every screen of the game (the loading scene,
 // each built level at play and with a shot in flight, the pause bar, the rating level, the
 // menu and its settings panel) is drawn with every quad it submits and with only those kept,
-// and the two pictures must be the same to the byte.
+// and the two pictures must be the same to the byte. So does redrawing only what changed
+// since the last frame: frame after frame of every screen, the picture kept up to date that
+// way must be the same to the byte as the whole frame drawn afresh.
 #include <memory>
 
 #include "engine/render/SdlBackend.h"
@@ -16,16 +18,17 @@ protected:
         std::vector<uint8_t> rgba;
         engine::RenderStats stats;
     };
-    Picture draw(bool culling) {
+    Picture draw(bool culling) { return draw(*backend_, culling); }
+    static Picture draw(engine::SdlBackend& backend, bool culling) {
         auto* d = engine::Director::getInstance();
         engine::Renderer& list = d->getRenderer();
         list.setCulling(culling);
         d->visitScene();
-        backend_->draw(list, engine::Color3B::BLACK);
+        backend.draw(list, engine::Color3B::BLACK);
         list.setCulling(true);
         Picture p;
         int w = 0, h = 0;
-        EXPECT_TRUE(backend_->readPixels(w, h, p.rgba));
+        EXPECT_TRUE(backend.readPixels(w, h, p.rgba));
         p.stats = list.stats();
         return p;
     }
@@ -58,6 +61,33 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameDrawingOnlyWhatShows) {
         EXPECT_TRUE(kept.rgba == all.rgba) << screen.name << " differs at " << firstDifference(kept.rgba, all.rgba, 1280);
     }
     EXPECT_GT(levels, 2); // the built levels were found, not skipped
+}
+
+TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChanged) {
+    ASSERT_NE(backend_, nullptr);
+    auto kept = engine::SdlBackend::createSoftware(1280, 720);
+    ASSERT_NE(kept, nullptr);
+    kept->setRedrawChangedOnly(true);
+    game::GameDirector::getInstance()->setLevelSelected(0);
+    int partial = 0, unchanged = 0;
+    for (const screens::Screen& screen : screens::all()) {
+        if (!screen.show()) continue;
+        // The same frame again (nothing to redraw), one frame to the next, and longer gaps,
+        // in which more has moved.
+        for (int gap : {0, 0, 1, 1, 3, 9}) {
+            screens::step(gap);
+            const Picture changedOnly = draw(*kept, true);
+            partial += !kept->lastDrewWhole() && !kept->lastRedrawn().empty();
+            unchanged += !kept->lastDrewWhole() && kept->lastRedrawn().empty();
+            const Picture whole = draw(true);
+            ASSERT_TRUE(changedOnly.rgba == whole.rgba)
+                << screen.name << " after " << gap << " frames differs at "
+                << firstDifference(changedOnly.rgba, whole.rgba, 1280);
+        }
+    }
+    // The changed areas were drawn by themselves, and an unchanged frame was left alone.
+    EXPECT_GT(partial, 50);
+    EXPECT_GT(unchanged, 0);
 }
 
 } // namespace

@@ -128,9 +128,10 @@ struct RectanglesLevel {
 constexpr RectanglesLevel kRectangles{
     .scale = 1.0f,
     .rectangles = {{0.25f, 0.25f}, {0.5f, 0.35f}, {0.75f, 0.45f}},
-    .players = {{.dot = 0, .rotation = -50, .rotationScale = 1.0f, .active = true, .cycleRound = true},
-                {.dot = 5, .rotation = 80, .rotationScale = 1.2f, .cycleRound = true},
-                {.dot = 10, .rotation = 0, .rotationScale = 1.4f, .cycleRound = true}},
+    // The drops walk at four fifths of the usual pace, so a wide screen's longer shots have room.
+    .players = {{.dot = 0, .rotation = -50, .speed = 0.8f, .rotationScale = 1.0f, .active = true, .cycleRound = true},
+                {.dot = 5, .rotation = 80, .speed = 0.8f, .rotationScale = 1.2f, .cycleRound = true},
+                {.dot = 10, .rotation = 0, .speed = 0.8f, .rotationScale = 1.4f, .cycleRound = true}},
     .aimWidthOfRectangle = 0.75f,
     .aimHeight = 0.8f,
 };

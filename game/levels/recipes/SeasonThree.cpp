@@ -8,6 +8,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Random.h"
+#include "game/frame/SpaceDirector.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/Recipes.h"
@@ -451,6 +452,10 @@ struct Boxes {
     float period = 0.9f;      // of the elastic eases: a long one swings the boxes round in one
                               // sweep, without the quick shivers that left a frame or two to hit
     float aimRadius = 0.12f; // × F.w
+    // The box's two players turn slowly: the last, a fire drop, must point through the two
+    // targets left in the corner at once. A 4:3 screen shrinks the targets, and the drops turn
+    // slower still there.
+    float turn = 0.6f, turnOn4by3 = 0.4f;
     engine::Color3B dots{146, 211, 245};
     std::array<int, 2> boxDots{0, 16};
 };
@@ -486,7 +491,9 @@ void recipe64(Level0& level) {
     walker(level, rail, {.step = 0, .speed = 1.2f, .active = true, .autoRotate = true, .stepUp = true});
     for (size_t i = 0; i < k.boxDots.size(); ++i)
         walker(level, big,
-               {.dot = k.boxDots[i], .rotation = 90.0f * i, .rotationScale = 1.2f, .autoRotate = true, .cycleRound = true,
+               {.dot = k.boxDots[i], .rotation = 90.0f * i,
+                .rotationScale = SpaceDirector::getInstance()->isAspectRatio4to3() ? k.turnOn4by3 : k.turn,
+                .autoRotate = true, .cycleRound = true,
                 .type = i == 1 ? Player::kFireDrop : Player::kDrop});
     for (Path* box : spinners)
         if (box) aimAt(level, k.aimRadius * f.w, {0.5f * box->getContentSize().width, 0.5f * box->getContentSize().height}, box);

@@ -275,7 +275,7 @@ struct TwoTriangles {
     std::array<float, 3> rotation{0, 120, 240};
     float speed = 0.8f;
     float carrierSpeed = 0.6f;
-    float aimRadius = 0.125f; // × H
+    float aimRadius = 0.14f; // × H: on a wide screen a smaller target passed in five frames
 };
 constexpr TwoTriangles kTwoTriangles;
 

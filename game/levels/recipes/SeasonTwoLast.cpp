@@ -98,7 +98,7 @@ struct TremblingCircles {
                                   .instantJump = true},
                                  {.step = 75, .rotation = 300, .speed = 1.6f, .rotationScale = 1.3f,
                                   .autoRotate = true, .instantJump = true}}};
-    float aimRadius = 0.14f;  // × H
+    float aimRadius = 0.17f; // × H: big enough to be struck as it trembles, on a wide screen too
     float armSide = 0.135f;   // × H, the invisible arm each target trembles on
     std::array<float, 2> armSwings{15, -20}; // degrees, each arm swinging this way and back in trembleTime
 };
@@ -108,16 +108,21 @@ void recipe44(Level0& level) {
     const auto& k = kTremblingCircles;
     const Screen s(level);
     const auto& layout = narrowScreen() ? k.narrow : k.wide;
+    // A screen wider than 16:9 keeps the picture as wide as a 16:9 one, centred: spread over an
+    // ultrawide screen the targets stand so far off that the drops barely point at them.
+    const float frame = PlayFrame(level).w;
+    const float squeeze = frame > 0 && frame < s.w ? frame / s.w : 1.0f;
+    const auto place = [&](Vec2 p) { return s.at(0.5f + (p.x - 0.5f) * squeeze, p.y); };
     const std::pair<float, Vec2> circles[] = {{k.bigDiameter, layout.big}, {k.smallDiameter, layout.small}};
     for (const auto& [diameter, at] : circles) {
-        Path* circle = circleAt(level, diameter * s.h, s.at(at.x, at.y));
+        Path* circle = circleAt(level, diameter * s.h, place(at));
         for (const Walk& walk : diameter == k.bigDiameter ? k.onBig : k.onSmall) walker(level, circle, walk, &level);
         spinForever(circle, {{k.tremble, k.trembleTime}, {-k.tremble, k.trembleTime}});
     }
     const float side = k.armSide * s.h;
     for (size_t i = 0; i < layout.aims.size(); ++i) {
         // The arm hangs below its target: the target rests at the layout's point.
-        engine::Sprite* arm = carrier(level, {side, side}, s.at(layout.aims[i].x, layout.aims[i].y) - Vec2(0, side));
+        engine::Sprite* arm = carrier(level, {side, side}, place(layout.aims[i]) - Vec2(0, side));
         if (!arm) continue;
         arm->setAnchorPoint({0.5f, -0.5f});
         aimAt(level, k.aimRadius * s.h, {side * 0.5f, side * 0.5f}, arm);

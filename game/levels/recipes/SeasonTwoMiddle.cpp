@@ -83,11 +83,13 @@ struct StarRider {
     int star; // index into kScales
     Rider rider;
 };
+// The drops walk a little slower than the stars are drawn, so a wide screen's longer shots
+// still have room.
 constexpr StarRider kRiders[] = {
-    {0, {30, 35, 1.0f, 1.0f, false}},
-    {0, {90, 35, 1.0f, 1.0f, false}},
-    {1, {25, 36, 1.25f, 1.0f, false}},
-    {2, {12, 37, 1.5f, 1.0f, true}},
+    {0, {30, 35, 1.0f, 0.8f, false}},
+    {0, {90, 35, 1.0f, 0.8f, false}},
+    {1, {25, 36, 1.25f, 0.8f, false}},
+    {2, {12, 37, 1.5f, 0.8f, true}},
 };
 constexpr float kAimSize = 0.135f; // of H
 constexpr Vec2 kAims[] = {{0.2f, 0.22f}, {0.2f, 0.78f}, {0.8f, 0.78f}, {0.8f, 0.22f}};
@@ -304,11 +306,12 @@ void recipe52(Level0& level) {
 namespace seed {
 constexpr float kScale = 1.0f;
 constexpr Vec2 kAt{0.1f, 0.5f}; // its left edge, half way up
+// The drops turn slowly, so that each points at its sliding target a little longer.
 constexpr Rider kRiders[] = {
-    {0, 0, 0.75f, 1.0f, false},
-    {20, 30, 0.75f, 1.0f, true},
-    {40, 60, 0.75f, 1.0f, false},
-    {60, 90, 0.75f, 1.0f, false},
+    {0, 0, 0.5f, 1.0f, false},
+    {20, 30, 0.5f, 1.0f, true},
+    {40, 60, 0.5f, 1.0f, false},
+    {60, 90, 0.5f, 1.0f, false},
 };
 constexpr float kAimSize = 0.135f; // of H
 struct Slider {

@@ -13,6 +13,7 @@
 #include "game/frame/SoundState.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/SpecialLevels.h"
+#include "game/levels/space/Twinkle.h"
 #include "game/play/GameScene.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
@@ -129,8 +130,7 @@ void SpaceLevel::layStars() {
                 const float small = s * engine::Random::floatInRange(0.4f, 0.65f);
                 const auto bright = static_cast<uint8_t>(engine::Random::intInRange(70, 180));
                 const float large = s * engine::Random::floatInRange(0.7f, 1.0f);
-                forever(dot, {engine::Spawn::create(engine::FadeTo::create(t, dim), engine::ScaleTo::create(t, small)),
-                              engine::Spawn::create(engine::FadeTo::create(t, bright), engine::ScaleTo::create(t, large))});
+                dot->runAction(Twinkle::create(t, dim, small, bright, large));
             }
             strip->runAction(
                 engine::RepeatForever::create(engine::MoveBy::create(kScrollSeconds, Vec2(-layer.scroll, 0))));
