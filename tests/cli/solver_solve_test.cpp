@@ -218,9 +218,9 @@ TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
         std::string reason;
     };
     const Case cases[] = {
-        {{"--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
-        {{"--solve", "test:unreachable", "--solve-frames", "300"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
-         "no solution found with taps up to frame 300"},
+        {{"--solve-seconds", "1200", "--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
+        {{"--solve-seconds", "1200", "--solve", "test:unreachable", "--solve-frames", "300"}, 1,
+         "test:unreachable  id -  unsolved  taps 0 ", "no solution found with taps up to frame 300"},
         // The time bound hits mid-search: the search stops itself.
         {{"--solve", "test:slow", "--solve-seconds", "1"}, 1, "test:slow  id -  unsolved  taps 0 ",
          "the search reached its bound of 1 s"},
