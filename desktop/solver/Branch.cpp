@@ -94,6 +94,19 @@ PendingBranch startBranch(const std::function<std::string()>& body) {
     return {f.pid, f.readFd};
 }
 
+PendingBranch startProgram(const std::vector<std::string>& args) {
+    return startBranch([&args]() -> std::string {
+        std::vector<std::string> words = args;
+        std::vector<char*> argv;
+        for (std::string& a : words) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        // The program answers on the pipe, as a branch's body would.
+        ::dup2(replyFd, 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    });
+}
+
 BranchReply finishBranch(PendingBranch& branch) {
     BranchReply reply;
     if (branch.pid < 0) return reply;

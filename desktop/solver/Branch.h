@@ -3,6 +3,7 @@
 // and sends back one line of text through a pipe.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace solver {
 
@@ -25,6 +26,9 @@ struct PendingBranch {
     int fd = -1;
 };
 PendingBranch startBranch(const std::function<std::string()>& body);
+// A branch that runs a program (args[0] its path): what the program prints on its standard
+// output is the reply, and it dies with the process that started it as any branch does.
+PendingBranch startProgram(const std::vector<std::string>& args);
 BranchReply finishBranch(PendingBranch& branch);
 
 // runBranch for a whole search: the copy and every branch it forks form a process group of

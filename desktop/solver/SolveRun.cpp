@@ -1,8 +1,6 @@
 #include "desktop/solver/SolveRun.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -216,32 +214,7 @@ PendingBranch startLevelProcess(const desktop::Options& o, const Target& target)
                                   "--solve-seconds", std::to_string(static_cast<unsigned long>(o.solve.seconds)),
                                   "--solve-frames", std::to_string(o.solve.frames)};
     if (!o.solve.outDir.empty()) args.insert(args.end(), {"--solve-out", o.solve.outDir});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
-        return {};
-    }
-    if (pid == 0) {
-        // A level's process dies with the run, even when the run is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(1);
-        ::close(fds[0]);
-        ::dup2(fds[1], 1);
-        ::close(fds[1]);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    return {pid, fds[0]};
+    return startProgram(args);
 }
 
 Report solveAndWrite(const desktop::Options& options, const Target& target) {

@@ -175,7 +175,9 @@ TEST_F(SolverTest, SolvesTheLessonsAgainAndTheirSolutionsWin) {
     for (int index : {0, 1, 2}) {
         SCOPED_TRACE(index);
         const fs::path out = dir / "solutions";
-        const Outcome r = run({"--solve", std::to_string(index), "--solve-out", out.string()});
+        // A generous bound: a sanitizer build on a busy machine is many times slower, and the
+        // search is the same whatever its bound.
+        const Outcome r = run({"--solve", std::to_string(index), "--solve-out", out.string(), "--solve-seconds", "1200"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.rfind("index " + std::to_string(index) + "  id ", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("  solved  taps "), std::string::npos) << r.out;
@@ -196,7 +198,7 @@ TEST_F(SolverTest, SolvesAtEachScreenSizeAndTheSolutionWinsAtThatSize) {
     for (const std::string size : {"1024x768", "1280x800", "2560x1080"}) {
         SCOPED_TRACE(size);
         const fs::path out = dir / size;
-        const Outcome r = run({"--solve", "1", "--size", size, "--solve-out", out.string()});
+        const Outcome r = run({"--solve", "1", "--size", size, "--solve-out", out.string(), "--solve-seconds", "1200"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("  solved  taps "), std::string::npos) << r.out;
         const fs::path solution = out / "001.txt";
@@ -216,9 +218,9 @@ TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
         std::string reason;
     };
     const Case cases[] = {
-        {{"--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
-        {{"--solve", "test:unreachable", "--solve-frames", "300"}, 1, "test:unreachable  id -  unsolved  taps 0 ",
-         "no solution found with taps up to frame 300"},
+        {{"--solve-seconds", "1200", "--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
+        {{"--solve-seconds", "1200", "--solve", "test:unreachable", "--solve-frames", "300"}, 1,
+         "test:unreachable  id -  unsolved  taps 0 ", "no solution found with taps up to frame 300"},
         // The time bound hits mid-search: the search stops itself.
         {{"--solve", "test:slow", "--solve-seconds", "1"}, 1, "test:slow  id -  unsolved  taps 0 ",
          "the search reached its bound of 1 s"},
