@@ -25,7 +25,14 @@ started=$(date +%s)
 packages=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
 apt=$dir/apt
 mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/src"
-echo "deb-src http://deb.debian.org/debian bookworm main" >"$apt/sources.list"
+# The sources come from the mirror this machine's apt already uses, for the bookworm suite.
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f1)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+if [ -z "$mirror" ]; then
+  echo "build-deps: no Debian mirror in this machine's apt sources to fetch SDL's sources from" >&2
+  exit 1
+fi
+echo "deb-src $mirror bookworm main" >"$apt/sources.list"
 apt_opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
           -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"
           -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root)
