@@ -62,7 +62,7 @@ bool LevelWatch::launchable() const {
     game::Level* level = game::Level::getCurrent();
     if (!level || level != level_) return false;
     for (const auto& p : level->getPlayers())
-        if (p->getIsActive() && !p->getSwing() && p->getCanHitAim() && p->getMustShootIfActive()) return true;
+        if (p->canLaunch()) return true;
     return false;
 }
 

@@ -43,7 +43,7 @@ Look look(game::Level* level) {
     const engine::Size screen = engine::Director::getInstance()->getVisibleSize();
     const float diagonal = std::sqrt(screen.width * screen.width + screen.height * screen.height);
     for (const auto& p : level->getPlayers()) {
-        if (!(p->getIsActive() && !p->getSwing() && p->getCanHitAim() && p->getMustShootIfActive())) continue;
+        if (!p->canLaunch()) continue;
         if (p->getType() != game::Player::kDrop && p->getType() != game::Player::kFireDrop) return l;
         float turn = p->getRotation();
         for (engine::Node* n = p->getParent(); n && n != level; n = n->getParent()) turn += n->getRotation();

@@ -168,7 +168,7 @@ bool Level::onTouchBegan(engine::Touch* touch) {
     bool launched = false;
     const auto players = players_;
     for (const auto& p : players) {
-        if (p->getIsActive() && !p->getSwing() && p->getCanHitAim() && p->getMustShootIfActive()) {
+        if (p->canLaunch()) {
             launch(p);
             launched = true;
         }

@@ -44,6 +44,8 @@ public:
     virtual void setPathStepUp(bool v) { pathStepUp_ = v; }
     virtual bool getMustShootIfActive() const { return mustShootIfActive_; }
     virtual void setMustShootIfActive(bool v) { mustShootIfActive_ = v; }
+    // Whether a tap launches this player now: armed, standing, and able to strike.
+    bool canLaunch() const { return getIsActive() && !getSwing() && getCanHitAim() && getMustShootIfActive(); }
     virtual bool getHitAim() const { return hitAim_; }
     virtual void setHitAim(bool v) { hitAim_ = v; }
     virtual bool getIsActive() const { return isActive_; }
