@@ -434,6 +434,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
             splitQuads(vertices_.data() + static_cast<size_t>(c.firstQuad) * 4,
                        indices_.data() + static_cast<size_t>(c.firstQuad) * 6, c.quadCount, c.texture, c.blend,
                        copyUpright, scaledCopies_.data() + c.firstQuad);
+    useStretchedCopies(list);
     if (!drewWhole_) {
         // A scaled copy is redrawn whole wherever it is redrawn at all: the areas grow to
         // hold every one they cut, until none is cut.
@@ -441,7 +442,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         for (bool grew = true; grew;) {
             grew = false;
             for (size_t k = 0; k < quads.size(); ++k) {
-                if (!scaledCopies_[k]) continue;
+                if (!scaledCopies_[k] || stretchedFor_[k]) continue;
                 const PixelRect& b = bounds[k];
                 for (PixelRect& r : damage_)
                     if (r.intersects(b) && !r.contains(b)) {
@@ -504,30 +505,145 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
         case DrawCommand::Kind::Quads: {
             if (c.quadCount == 0 || (!clips_.empty() && clips_.back().empty)) break;
             const int* idx = indices_.data() + static_cast<size_t>(c.firstQuad) * 6;
-            int count = static_cast<int>(c.quadCount * 6);
-            if (area) {
-                // Only the quads that reach into the area; the rest would be clipped away.
-                passIndices_.clear();
-                for (uint32_t k = 0; k < c.quadCount; ++k)
-                    if (bounds[c.firstQuad + k].intersects(*area))
-                        passIndices_.insert(passIndices_.end(), idx + k * 6, idx + k * 6 + 6);
-                if (passIndices_.empty()) break;
-                idx = passIndices_.data();
-                count = static_cast<int>(passIndices_.size());
-            }
             const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-            SDL_Texture* t = textureFor(c.texture);
-            if (t) SDL_SetTextureBlendMode(t, mode);
-            else SDL_SetRenderDrawBlendMode(renderer_, mode);
+            SDL_Texture* picture = textureFor(c.texture);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
-            if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), idx, count) != 0)
-                logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") + ": " +
-                        SDL_GetError());
-            ++geometryCalls_;
+            // Runs of quads drawn from one picture: the batch's, or a stretched copy of it; in an
+            // area, only the quads that reach into it (the rest would be clipped away).
+            for (uint32_t k = 0; k < c.quadCount;) {
+                SDL_Texture* t = stretchedFor_[c.firstQuad + k] ? stretchedFor_[c.firstQuad + k] : picture;
+                uint32_t end = k;
+                passIndices_.clear();
+                for (; end < c.quadCount; ++end) {
+                    SDL_Texture* own = stretchedFor_[c.firstQuad + end];
+                    if ((own ? own : picture) != t) break;
+                    if (!area || bounds[c.firstQuad + end].intersects(*area))
+                        passIndices_.insert(passIndices_.end(), idx + end * 6, idx + end * 6 + 6);
+                }
+                k = end;
+                if (passIndices_.empty()) continue;
+                if (t) SDL_SetTextureBlendMode(t, mode);
+                else SDL_SetRenderDrawBlendMode(renderer_, mode);
+                if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), passIndices_.data(),
+                                       static_cast<int>(passIndices_.size())) != 0)
+                    logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") +
+                            ": " + SDL_GetError());
+                ++geometryCalls_;
+            }
             break;
         }
         }
     }
+}
+
+namespace {
+// Below this many pixels a stretched copy saves less than keeping it costs.
+constexpr int kMinStretchedArea = 96 * 96;
+// Frames a stretched copy is kept after its last use (a picture that blinks out for a frame).
+constexpr unsigned kStretchedKeep = 10;
+} // namespace
+
+void SdlBackend::useStretchedCopies(const Renderer& list) {
+    const std::vector<Quad>& quads = list.quads();
+    stretchedFor_.assign(quads.size(), nullptr);
+    ++frame_;
+    asked_.swap(lastAsked_);
+    asked_.clear();
+    // SDL's software renderer stretches a scaled copy afresh each time it draws one, into a
+    // picture of the copy's size that it then blends in. A quad that keeps its size from frame
+    // to frame (a planet rising, a logo fading) draws from that picture stretched once
+    // instead: the same stretch, then the same blend, so the same pixels; and a clip cuts it
+    // exactly, as it cuts any copy of a picture's own size.
+    for (const DrawCommand& c : list.commands()) {
+        if (!keepStretched_ || c.kind != DrawCommand::Kind::Quads || !c.texture) continue;
+        for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
+            if (!scaledCopies_[i]) continue;
+            SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
+            // SDL reads the copy from the corner nearest the origin to the farthest.
+            int a = 0, b = 0;
+            for (int k = 1; k < 4; ++k) {
+                if (v[k].position.x <= v[a].position.x && v[k].position.y <= v[a].position.y) a = k;
+                if (v[k].position.x >= v[b].position.x && v[k].position.y >= v[b].position.y) b = k;
+            }
+            const float texW = static_cast<float>(c.texture->getPixelsWide());
+            const float texH = static_cast<float>(c.texture->getPixelsHigh());
+            SDL_Rect src;
+            src.x = static_cast<int>(v[a].tex_coord.x * texW);
+            src.y = static_cast<int>(v[a].tex_coord.y * texH);
+            src.w = static_cast<int>(v[b].tex_coord.x * texW - static_cast<float>(src.x));
+            src.h = static_cast<int>(v[b].tex_coord.y * texH - static_cast<float>(src.y));
+            const int w = static_cast<int>(v[b].position.x - v[a].position.x);
+            const int h = static_cast<int>(v[b].position.y - v[a].position.y);
+            // A mirrored picture takes SDL's other path; a small one is cheap to stretch.
+            if (src.w <= 0 || src.h <= 0 || w <= 0 || h <= 0 || w * h < kMinStretchedArea) continue;
+            const Stretched key{c.texture->serial(), src.x, src.y, src.w, src.h, w, h, nullptr, 0, 0};
+            asked_.push_back(key);
+            SDL_Texture* t = nullptr;
+            for (Stretched& e : stretched_)
+                if (e.same(key)) {
+                    e.lastUsed = frame_;
+                    t = e.texture;
+                    break;
+                }
+            // A size asked for in two frames running is worth a copy: one that changes every
+            // frame (a picture growing) would be stretched twice for nothing.
+            if (!t && std::any_of(lastAsked_.begin(), lastAsked_.end(), [&](const Stretched& e) { return e.same(key); }))
+                t = stretchedCopy(c.texture, src, w, h);
+            if (!t) continue;
+            stretchedFor_[i] = t;
+            for (int k = 0; k < 4; ++k) {
+                v[k].tex_coord.x = v[k].position.x == v[a].position.x ? 0.0f : 1.0f;
+                v[k].tex_coord.y = v[k].position.y == v[a].position.y ? 0.0f : 1.0f;
+            }
+        }
+    }
+    // A picture shows at one size at a time: a copy at a size it has left (a slow zoom makes
+    // a new one every few frames) goes at once, one not drawn for a while goes too.
+    auto replaced = [&](const Stretched& old) {
+        return std::any_of(stretched_.begin(), stretched_.end(),
+                           [&](const Stretched& e) { return e.serial == old.serial && e.lastUsed == frame_; });
+    };
+    for (size_t k = 0; k < stretched_.size();) {
+        const Stretched& e = stretched_[k];
+        if (e.lastUsed == frame_ || (frame_ - e.lastUsed <= kStretchedKeep && !replaced(e))) {
+            ++k;
+            continue;
+        }
+        SDL_DestroyTexture(stretched_[k].texture);
+        stretchedBytes_ -= stretched_[k].bytes;
+        stretched_.erase(stretched_.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+}
+
+SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h) {
+    // Copies kept are worth at most a screen and a quarter of pixels.
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    const size_t budget = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 5;
+    if (stretchedBytes_ + bytes > budget) return nullptr;
+    SDL_Texture* picture = textureFor(texture);
+    Uint32 format = 0;
+    if (!picture || SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) {
+        logOnce("cannot keep a stretched picture: " + texture->getName() + " (" + SDL_GetError() + ")");
+        return nullptr;
+    }
+    // Stretched as SDL stretches it before blending: no blend, no tint.
+    SDL_SetRenderTarget(renderer_, t);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture, 255);
+    const SDL_Rect all{0, 0, w, h};
+    const int rc = SDL_RenderCopy(renderer_, picture, &src, &all);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    fitToOutput();
+    if (rc != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    stretched_.push_back(Stretched{texture->serial(), src.x, src.y, src.w, src.h, w, h, t, bytes, frame_});
+    stretchedBytes_ += bytes;
+    return t;
 }
 
 void SdlBackend::present() {

@@ -2,6 +2,7 @@
 // Draws the draw list through an SDL_Renderer: the window's accelerated renderer, or SDL's
 // software renderer on a surface for headless runs. Each batch is one SDL_RenderGeometry
 // call. World points map to pixels one to one, y flipped.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -50,6 +51,16 @@ public:
     const std::vector<PixelRect>& lastRedrawn() const { return damage_; }
     bool lastDrewWhole() const { return drewWhole_; }
 
+    // Large pictures drawn scaled at the same size frame after frame are stretched once and
+    // kept (on by itself; SDL's software renderer only). The picture stays the same to the
+    // byte, except where a clip cuts such a copy: SDL stretches only the part it keeps, from a
+    // rounded part of the picture, while a kept copy is cut exactly.
+    void setKeepStretchedCopies(bool on) { keepStretched_ = on; }
+    // How many quads of the last draw drew from a kept stretched copy.
+    int lastStretchedQuads() const {
+        return static_cast<int>(stretchedFor_.size() - static_cast<size_t>(std::count(stretchedFor_.begin(), stretchedFor_.end(), nullptr)));
+    }
+
     // Which renderer draws the window, and why it was chosen, for the log.
     const std::string& description() const { return description_; }
 
@@ -92,6 +103,26 @@ private:
     // One pass over the list: everything, or only what lies in area, clipped to it.
     void drawPass(const Renderer& list, const PixelRect* area);
     bool stencilCovers(const ClipLevel& c, float x, float y) const;
+    // Large pictures drawn scaled: which quads draw from a copy stretched once (stretchedFor_).
+    void useStretchedCopies(const Renderer& list);
+    SDL_Texture* stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h);
+    // A picture stretched to the size a quad draws it at, kept while quads draw it so.
+    struct Stretched {
+        uint64_t serial; // the picture's
+        int sx, sy, sw, sh, w, h;
+        SDL_Texture* texture;
+        size_t bytes;
+        unsigned lastUsed;
+        bool same(const Stretched& o) const {
+            return serial == o.serial && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh && w == o.w && h == o.h;
+        }
+    };
+    std::vector<Stretched> stretched_;
+    std::vector<Stretched> asked_, lastAsked_; // the stretched copies this frame and the last asked for
+    std::vector<SDL_Texture*> stretchedFor_;   // per quad of the frame: its stretched copy, or null
+    size_t stretchedBytes_ = 0;
+    bool keepStretched_ = true;
+    unsigned frame_ = 0;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_; // per quad, relative to its batch's first vertex

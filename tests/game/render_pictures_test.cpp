@@ -3,7 +3,8 @@
 // menu and its settings panel) is drawn with every quad it submits and with only those kept,
 // and the two pictures must be the same to the byte. So does redrawing only what changed
 // since the last frame: frame after frame of every screen, the picture kept up to date that
-// way must be the same to the byte as the whole frame drawn afresh.
+// way must be the same to the byte as the whole frame drawn afresh, and so must drawing the
+// large scaled pictures from copies stretched once and kept.
 #include <memory>
 
 #include "engine/render/SdlBackend.h"
@@ -31,6 +32,11 @@ protected:
         EXPECT_TRUE(backend.readPixels(w, h, p.rgba));
         p.stats = list.stats();
         return p;
+    }
+    void SetUp() override {
+        play_test::PlayFixture::SetUp();
+        // The pictures to compare with are SDL's own, every scaled picture stretched afresh.
+        if (backend_) backend_->setKeepStretchedCopies(false);
     }
     std::unique_ptr<engine::SdlBackend> backend_ = engine::SdlBackend::createSoftware(1280, 720);
 };
@@ -69,7 +75,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     ASSERT_NE(kept, nullptr);
     kept->setRedrawChangedOnly(true);
     game::GameDirector::getInstance()->setLevelSelected(0);
-    int partial = 0, unchanged = 0;
+    int partial = 0, unchanged = 0, stretched = 0;
     for (const screens::Screen& screen : screens::all()) {
         if (!screen.show()) continue;
         // The same frame again (nothing to redraw), one frame to the next, and longer gaps,
@@ -79,6 +85,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
             const Picture changedOnly = draw(*kept, true);
             partial += !kept->lastDrewWhole() && !kept->lastRedrawn().empty();
             unchanged += !kept->lastDrewWhole() && kept->lastRedrawn().empty();
+            stretched += kept->lastStretchedQuads();
             const Picture whole = draw(true);
             ASSERT_TRUE(changedOnly.rgba == whole.rgba)
                 << screen.name << " after " << gap << " frames differs at "
@@ -88,6 +95,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     // The changed areas were drawn by themselves, and an unchanged frame was left alone.
     EXPECT_GT(partial, 50);
     EXPECT_GT(unchanged, 0);
+    EXPECT_GT(stretched, 0); // kept stretched copies were drawn from
 }
 
 } // namespace
