@@ -14,6 +14,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/render/BlendFill.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Sprite.h"
 
@@ -387,6 +388,7 @@ void SdlBackend::fitToOutput() {
 
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
     geometryCalls_ = 0;
+    ownFillsDrawn_ = 0;
     clips_.clear();
     masks_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -435,6 +437,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
                        indices_.data() + static_cast<size_t>(c.firstQuad) * 6, c.quadCount, c.texture, c.blend,
                        copyUpright, scaledCopies_.data() + c.firstQuad);
     useStretchedCopies(list);
+    findOwnFills(list, copyUpright);
     if (!drewWhole_) {
         // A scaled copy is redrawn whole wherever it is redrawn at all: the areas grow to
         // hold every one they cut, until none is cut.
@@ -508,18 +511,27 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
             const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
             SDL_Texture* picture = textureFor(c.texture);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
-            // Runs of quads drawn from one picture: the batch's, or a stretched copy of it; in an
-            // area, only the quads that reach into it (the rest would be clipped away).
+            // Runs of quads drawn from one picture (the batch's, or a stretched copy of it), or
+            // blended by the backend itself; in an area, only the quads that reach into it (the
+            // rest would be clipped away).
+            const char* own = fills_.data() + c.firstQuad;
             for (uint32_t k = 0; k < c.quadCount;) {
                 SDL_Texture* t = stretchedFor_[c.firstQuad + k] ? stretchedFor_[c.firstQuad + k] : picture;
+                const char fill = own[k];
                 uint32_t end = k;
-                passIndices_.clear();
                 for (; end < c.quadCount; ++end) {
-                    SDL_Texture* own = stretchedFor_[c.firstQuad + end];
-                    if ((own ? own : picture) != t) break;
-                    if (!area || bounds[c.firstQuad + end].intersects(*area))
-                        passIndices_.insert(passIndices_.end(), idx + end * 6, idx + end * 6 + 6);
+                    SDL_Texture* s = stretchedFor_[c.firstQuad + end];
+                    if ((s ? s : picture) != t || own[end] != fill) break;
                 }
+                if (fill) {
+                    drawOwnFills(c, k, end, area);
+                    k = end;
+                    continue;
+                }
+                passIndices_.clear();
+                for (uint32_t q = k; q < end; ++q)
+                    if (!area || bounds[c.firstQuad + q].intersects(*area))
+                        passIndices_.insert(passIndices_.end(), idx + q * 6, idx + q * 6 + 6);
                 k = end;
                 if (passIndices_.empty()) continue;
                 if (t) SDL_SetTextureBlendMode(t, mode);
@@ -533,6 +545,92 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
             break;
         }
         }
+    }
+}
+
+namespace {
+struct Corners {
+    float x0, y0, x1, y1;
+};
+// The smallest and largest x and y of a quad's corners.
+Corners cornersOf(const SDL_Vertex* v) {
+    Corners c{v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (int k = 1; k < 4; ++k) {
+        c.x0 = std::min(c.x0, v[k].position.x);
+        c.x1 = std::max(c.x1, v[k].position.x);
+        c.y0 = std::min(c.y0, v[k].position.y);
+        c.y1 = std::max(c.y1, v[k].position.y);
+    }
+    return c;
+}
+} // namespace
+
+void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
+    fills_.assign(list.quads().size(), 0);
+    fillTarget_ = nullptr;
+    if (!ownFills_ || !copyUpright) return;
+    fillTarget_ = surface_ ? surface_ : SDL_GetWindowSurface(window_);
+    if (!fillTarget_ || fillTarget_->format->BytesPerPixel != 4) {
+        fillTarget_ = nullptr;
+        return;
+    }
+    // SDL's software renderer fills an untextured quad as a rectangle when its two triangles
+    // share the diagonal from its top-left corner to its bottom-right (splitQuads made them so
+    // for every upright one, its corners cut to whole pixels) and its corners share a colour;
+    // it fills with plain blending, whatever the batch asked.
+    for (const DrawCommand& c : list.commands()) {
+        if (c.kind != DrawCommand::Kind::Quads || c.texture || c.blend == BlendMode::Additive) continue;
+        for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
+            const SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
+            const int* idx = indices_.data() + static_cast<size_t>(i) * 6;
+            bool uniform = true;
+            for (int k = 1; k < 4; ++k)
+                uniform = uniform && std::memcmp(&v[k].color, &v[0].color, sizeof(SDL_Color)) == 0;
+            const auto [x0, y0, x1, y1] = cornersOf(v);
+            int corners = 0;
+            for (int k = 0; k < 4; ++k) {
+                const SDL_FPoint& p = v[k].position;
+                if ((p.x == x0 || p.x == x1) && (p.y == y0 || p.y == y1) && std::trunc(p.x) == p.x && std::trunc(p.y) == p.y)
+                    corners |= 1 << ((p.x == x1) + 2 * (p.y == y1));
+            }
+            // The triangles' shared vertices: the first triangle's that the second has too.
+            int shared = 0;
+            for (int a = 0; a < 3; ++a)
+                for (int b = 3; b < 6; ++b)
+                    if (idx[a] == idx[b]) {
+                        const SDL_FPoint& p = v[idx[a] - static_cast<int>((i - c.firstQuad) * 4)].position;
+                        shared |= 1 << ((p.x == x1) + 2 * (p.y == y1));
+                    }
+            fills_[i] = uniform && corners == 0xF && shared == (1 | 8) && x1 > x0 && y1 > y0;
+        }
+    }
+}
+
+void SdlBackend::drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to,
+                              const PixelRect* area) {
+    const std::vector<PixelRect>& bounds = diff_.bounds();
+    // What SDL has queued goes first, as it would have; the fills then clip as SDL clips them.
+    SDL_RenderFlush(renderer_);
+    SDL_Rect clip{0, 0, width_, height_};
+    if (!clips_.empty() && clips_.back().active) {
+        const ClipLevel& l = clips_.back();
+        const SDL_Rect r{l.x, l.y, l.w, l.h};
+        if (!SDL_IntersectRect(&r, &clip, &clip)) return;
+    }
+    for (uint32_t q = from; q < to; ++q) {
+        const uint32_t i = c.firstQuad + q;
+        if (area && !bounds[i].intersects(*area)) continue;
+        const SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
+        const auto [x0, y0, x1, y1] = cornersOf(v);
+        const SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        if (blendFillRect(fillTarget_, rect, clip, v[0].color)) {
+            ++ownFillsDrawn_;
+            continue;
+        }
+        // A surface of another kind: SDL blends it.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a);
+        SDL_RenderFillRect(renderer_, &rect);
     }
 }
 

@@ -61,6 +61,13 @@ public:
         return static_cast<int>(stretchedFor_.size() - static_cast<size_t>(std::count(stretchedFor_.begin(), stretchedFor_.end(), nullptr)));
     }
 
+    // Translucent upright rectangles of one colour (the veils over a screen) are blended by
+    // the backend itself, to the byte as SDL blends them and several times faster (on by
+    // itself; SDL's software renderer only).
+    void setBlendFillsItself(bool on) { ownFills_ = on; }
+    // How many quads of the last draw the backend blended itself.
+    int lastOwnFills() const { return ownFillsDrawn_; }
+
     // Which renderer draws the window, and why it was chosen, for the log.
     const std::string& description() const { return description_; }
 
@@ -122,6 +129,14 @@ private:
     std::vector<SDL_Texture*> stretchedFor_;   // per quad of the frame: its stretched copy, or null
     size_t stretchedBytes_ = 0;
     bool keepStretched_ = true;
+    // Per quad of the frame: a rectangle SDL would fill, which the backend blends itself
+    // onto fillTarget_ (the surface SDL draws on).
+    std::vector<char> fills_;
+    SDL_Surface* fillTarget_ = nullptr;
+    bool ownFills_ = true;
+    int ownFillsDrawn_ = 0;
+    void findOwnFills(const Renderer& list, bool copyUpright);
+    void drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to, const PixelRect* area);
     unsigned frame_ = 0;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;

@@ -481,6 +481,10 @@ TEST_F(RenderTest, OneBatchIsOneGeometryCall) {
     EXPECT_EQ(backend->lastGeometryCalls(), 1);
     root->addChild(rectSprite(0, 0, 4, 4, Color3B::WHITE));
     render(*backend, *root, Size(64, 64));
+    EXPECT_EQ(backend->lastGeometryCalls(), 1); // the rectangle is blended by the backend itself
+    EXPECT_EQ(backend->lastOwnFills(), 1);
+    backend->setBlendFillsItself(false);
+    render(*backend, *root, Size(64, 64));
     EXPECT_EQ(backend->lastGeometryCalls(), 2);
 }
 

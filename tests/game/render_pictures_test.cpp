@@ -4,7 +4,8 @@
 // and the two pictures must be the same to the byte. So does redrawing only what changed
 // since the last frame: frame after frame of every screen, the picture kept up to date that
 // way must be the same to the byte as the whole frame drawn afresh, and so must drawing the
-// large scaled pictures from copies stretched once and kept.
+// large scaled pictures from copies stretched once and kept, and blending the translucent
+// rectangles without SDL.
 #include <memory>
 
 #include "engine/render/SdlBackend.h"
@@ -36,7 +37,10 @@ protected:
     void SetUp() override {
         play_test::PlayFixture::SetUp();
         // The pictures to compare with are SDL's own, every scaled picture stretched afresh.
-        if (backend_) backend_->setKeepStretchedCopies(false);
+        if (backend_) {
+            backend_->setKeepStretchedCopies(false);
+            backend_->setBlendFillsItself(false);
+        }
     }
     std::unique_ptr<engine::SdlBackend> backend_ = engine::SdlBackend::createSoftware(1280, 720);
 };
@@ -75,7 +79,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     ASSERT_NE(kept, nullptr);
     kept->setRedrawChangedOnly(true);
     game::GameDirector::getInstance()->setLevelSelected(0);
-    int partial = 0, unchanged = 0, stretched = 0;
+    int partial = 0, unchanged = 0, stretched = 0, ownFills = 0;
     for (const screens::Screen& screen : screens::all()) {
         if (!screen.show()) continue;
         // The same frame again (nothing to redraw), one frame to the next, and longer gaps,
@@ -86,6 +90,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
             partial += !kept->lastDrewWhole() && !kept->lastRedrawn().empty();
             unchanged += !kept->lastDrewWhole() && kept->lastRedrawn().empty();
             stretched += kept->lastStretchedQuads();
+            ownFills += kept->lastOwnFills();
             const Picture whole = draw(true);
             ASSERT_TRUE(changedOnly.rgba == whole.rgba)
                 << screen.name << " after " << gap << " frames differs at "
@@ -96,6 +101,7 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     EXPECT_GT(partial, 50);
     EXPECT_GT(unchanged, 0);
     EXPECT_GT(stretched, 0); // kept stretched copies were drawn from
+    EXPECT_GT(ownFills, 0);  // and the veils blended by the backend
 }
 
 } // namespace
