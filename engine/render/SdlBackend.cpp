@@ -14,7 +14,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
-#include "engine/render/BlendFill.h"
+#include "engine/render/SoftBlend.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Sprite.h"
 
@@ -145,6 +145,7 @@ SdlBackend::~SdlBackend() {
 void SdlBackend::destroyHandle(void* p) {
     auto* h = static_cast<TextureHandle*>(p);
     if (h->owner) {
+        h->owner->pixelsOf_.erase(h->texture);
         if (h->texture) SDL_DestroyTexture(h->texture);
         h->owner->handles_.erase(h);
     }
@@ -155,7 +156,8 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     if (!texture) return nullptr;
     if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
     if (!texture->getSurface()) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    SDL_Texture* t = softwareWindow_ ? readableTexture(texture->getSurface()) : nullptr;
+    if (!t) t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
     if (!t) {
         logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
         return nullptr;
@@ -167,6 +169,27 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     // A window's renderer keeps its own copy: two copies of every picture would be a third
     // of the window's memory at 1080p.
     if (window_) texture->releasePixels();
+    return t;
+}
+
+SDL_Texture* SdlBackend::readableTexture(SDL_Surface* surface) {
+    // The pictures SDL's software renderer blends in a window are blended by the backend
+    // itself (drawOwnFills), which reads them where SDL keeps them: a streaming texture's
+    // pixels stay where locking it shows them. The same pixels, blend and tint as
+    // SDL_CreateTextureFromSurface would give.
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_ABGR8888 || SDL_HasColorKey(surface)) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+    if (!t) return nullptr;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) != 0 || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_UnlockTexture(t);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    pixelsOf_[t] = PicturePixels{pixels, pitch, surface->w, surface->h, format};
     return t;
 }
 
@@ -389,6 +412,7 @@ void SdlBackend::fitToOutput() {
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
     geometryCalls_ = 0;
     ownFillsDrawn_ = 0;
+    ownCopiesDrawn_ = 0;
     clips_.clear();
     masks_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -524,19 +548,22 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
                     if ((s ? s : picture) != t || own[end] != fill) break;
                 }
                 if (fill) {
-                    drawOwnFills(c, k, end, area);
+                    drawOwnFills(c, t, k, end, area);
                     k = end;
                     continue;
                 }
+                // SDL looks over every vertex it is given: only the run's, indices from its first.
                 passIndices_.clear();
+                const int base = static_cast<int>(k * 4);
                 for (uint32_t q = k; q < end; ++q)
                     if (!area || bounds[c.firstQuad + q].intersects(*area))
-                        passIndices_.insert(passIndices_.end(), idx + q * 6, idx + q * 6 + 6);
+                        for (int j = 0; j < 6; ++j) passIndices_.push_back(idx[q * 6 + j] - base);
+                const int vertexCount = static_cast<int>((end - k) * 4);
                 k = end;
                 if (passIndices_.empty()) continue;
                 if (t) SDL_SetTextureBlendMode(t, mode);
                 else SDL_SetRenderDrawBlendMode(renderer_, mode);
-                if (SDL_RenderGeometry(renderer_, t, first, static_cast<int>(c.quadCount * 4), passIndices_.data(),
+                if (SDL_RenderGeometry(renderer_, t, first + base, vertexCount, passIndices_.data(),
                                        static_cast<int>(passIndices_.size())) != 0)
                     logOnce(std::string("cannot draw a batch") + (c.texture ? " of " + c.texture->getName() : "") +
                             ": " + SDL_GetError());
@@ -563,6 +590,21 @@ Corners cornersOf(const SDL_Vertex* v) {
     }
     return c;
 }
+// The part of a picture SDL copies for an upright quad: from the top-left corner's texture
+// coordinates to the bottom-right's, in whole texels.
+SDL_Rect sdlSourceRect(const SDL_Vertex* v, int texW, int texH) {
+    int a = 0, b = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (v[k].position.x <= v[a].position.x && v[k].position.y <= v[a].position.y) a = k;
+        if (v[k].position.x >= v[b].position.x && v[k].position.y >= v[b].position.y) b = k;
+    }
+    SDL_Rect r;
+    r.x = static_cast<int>(v[a].tex_coord.x * static_cast<float>(texW));
+    r.y = static_cast<int>(v[a].tex_coord.y * static_cast<float>(texH));
+    r.w = static_cast<int>(v[b].tex_coord.x * static_cast<float>(texW) - static_cast<float>(r.x));
+    r.h = static_cast<int>(v[b].tex_coord.y * static_cast<float>(texH) - static_cast<float>(r.y));
+    return r;
+}
 } // namespace
 
 void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
@@ -578,8 +620,11 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
     // share the diagonal from its top-left corner to its bottom-right (splitQuads made them so
     // for every upright one, its corners cut to whole pixels) and its corners share a colour;
     // it fills with plain blending, whatever the batch asked.
+    // In a window, so are the quads it copies at their pictures' own sizes (the kept stretched
+    // copies among them), tinted and blended.
+    const bool copies = ownCopies_ && softwareWindow_ && fillTarget_->format->format == SDL_PIXELFORMAT_RGB888;
     for (const DrawCommand& c : list.commands()) {
-        if (c.kind != DrawCommand::Kind::Quads || c.texture || c.blend == BlendMode::Additive) continue;
+        if (c.kind != DrawCommand::Kind::Quads || c.blend == BlendMode::Additive || (c.texture && !copies)) continue;
         for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
             const SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
             const int* idx = indices_.data() + static_cast<size_t>(i) * 6;
@@ -601,12 +646,21 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
                         const SDL_FPoint& p = v[idx[a] - static_cast<int>((i - c.firstQuad) * 4)].position;
                         shared |= 1 << ((p.x == x1) + 2 * (p.y == y1));
                     }
-            fills_[i] = uniform && corners == 0xF && shared == (1 | 8) && x1 > x0 && y1 > y0;
+            if (!uniform || corners != 0xF || shared != (1 | 8) || x1 <= x0 || y1 <= y0) continue;
+            if (!c.texture) {
+                fills_[i] = kOwnFill;
+                continue;
+            }
+            SDL_Texture* t = stretchedFor_[i] ? stretchedFor_[i] : textureFor(c.texture);
+            const auto px = pixelsOf_.find(t);
+            if (px == pixelsOf_.end()) continue;
+            const SDL_Rect src = sdlSourceRect(v, px->second.w, px->second.h);
+            if (src.w == static_cast<int>(x1 - x0) && src.h == static_cast<int>(y1 - y0)) fills_[i] = kOwnCopy;
         }
     }
 }
 
-void SdlBackend::drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to,
+void SdlBackend::drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t from, uint32_t to,
                               const PixelRect* area) {
     const std::vector<PixelRect>& bounds = diff_.bounds();
     // What SDL has queued goes first, as it would have; the fills then clip as SDL clips them.
@@ -623,6 +677,12 @@ void SdlBackend::drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to,
         const SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
         const auto [x0, y0, x1, y1] = cornersOf(v);
         const SDL_Rect rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        if (fills_[i] == kOwnCopy) {
+            const PicturePixels& px = pixelsOf_.at(t);
+            if (blendPicture(px, sdlSourceRect(v, px.w, px.h), fillTarget_, rect, clip, v[0].color)) ++ownCopiesDrawn_;
+            else logOnce("cannot copy a picture into the window by itself");
+            continue;
+        }
         if (blendFillRect(fillTarget_, rect, clip, v[0].color)) {
             ++ownFillsDrawn_;
             continue;
@@ -635,8 +695,10 @@ void SdlBackend::drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to,
 }
 
 namespace {
-// Below this many pixels a stretched copy saves less than keeping it costs.
-constexpr int kMinStretchedArea = 96 * 96;
+// A copy at least this large is kept only at the size its picture shows at now: a slow zoom
+// would make a new one every few frames. Smaller ones (stars that twinkle, dust) are kept at
+// every size they come in.
+constexpr int kLargeStretched = 96 * 96;
 // Frames a stretched copy is kept after its last use (a picture that blinks out for a frame).
 constexpr unsigned kStretchedKeep = 10;
 } // namespace
@@ -649,9 +711,11 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
     asked_.clear();
     // SDL's software renderer stretches a scaled copy afresh each time it draws one, into a
     // picture of the copy's size that it then blends in. A quad that keeps its size from frame
-    // to frame (a planet rising, a logo fading) draws from that picture stretched once
-    // instead: the same stretch, then the same blend, so the same pixels; and a clip cuts it
-    // exactly, as it cuts any copy of a picture's own size.
+    // to frame (a planet rising, a logo fading, a star of the same size as the frame before)
+    // draws from that picture stretched once instead: the same stretch, then the same blend,
+    // so the same pixels; and a clip cuts it exactly, as it cuts any copy of a picture's own
+    // size.
+    std::unordered_set<uint64_t> largeNow; // pictures drawn from a large copy this frame
     for (const DrawCommand& c : list.commands()) {
         if (!keepStretched_ || c.kind != DrawCommand::Kind::Quads || !c.texture) continue;
         for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
@@ -665,29 +729,27 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
             }
             const float texW = static_cast<float>(c.texture->getPixelsWide());
             const float texH = static_cast<float>(c.texture->getPixelsHigh());
-            SDL_Rect src;
-            src.x = static_cast<int>(v[a].tex_coord.x * texW);
-            src.y = static_cast<int>(v[a].tex_coord.y * texH);
-            src.w = static_cast<int>(v[b].tex_coord.x * texW - static_cast<float>(src.x));
-            src.h = static_cast<int>(v[b].tex_coord.y * texH - static_cast<float>(src.y));
-            const int w = static_cast<int>(v[b].position.x - v[a].position.x);
-            const int h = static_cast<int>(v[b].position.y - v[a].position.y);
-            // A mirrored picture takes SDL's other path; a small one is cheap to stretch.
-            if (src.w <= 0 || src.h <= 0 || w <= 0 || h <= 0 || w * h < kMinStretchedArea) continue;
-            const Stretched key{c.texture->serial(), src.x, src.y, src.w, src.h, w, h, nullptr, 0, 0};
-            asked_.push_back(key);
+            StretchKey key{c.texture->serial(), 0, 0, 0, 0, 0, 0};
+            key.sx = static_cast<int>(v[a].tex_coord.x * texW);
+            key.sy = static_cast<int>(v[a].tex_coord.y * texH);
+            key.sw = static_cast<int>(v[b].tex_coord.x * texW - static_cast<float>(key.sx));
+            key.sh = static_cast<int>(v[b].tex_coord.y * texH - static_cast<float>(key.sy));
+            key.w = static_cast<int>(v[b].position.x - v[a].position.x);
+            key.h = static_cast<int>(v[b].position.y - v[a].position.y);
+            // A mirrored picture takes SDL's other path.
+            if (key.sw <= 0 || key.sh <= 0 || key.w <= 0 || key.h <= 0) continue;
+            asked_.insert(key);
             SDL_Texture* t = nullptr;
-            for (Stretched& e : stretched_)
-                if (e.same(key)) {
-                    e.lastUsed = frame_;
-                    t = e.texture;
-                    break;
-                }
-            // A size asked for in two frames running is worth a copy: one that changes every
-            // frame (a picture growing) would be stretched twice for nothing.
-            if (!t && std::any_of(lastAsked_.begin(), lastAsked_.end(), [&](const Stretched& e) { return e.same(key); }))
-                t = stretchedCopy(c.texture, src, w, h);
+            if (auto it = stretched_.find(key); it != stretched_.end()) {
+                it->second.lastUsed = frame_;
+                t = it->second.texture;
+            } else if (lastAsked_.count(key)) {
+                // A size asked for in two frames running is worth a copy: one that changes
+                // every frame (a picture growing) would be stretched twice for nothing.
+                t = stretchedCopy(c.texture, key);
+            }
             if (!t) continue;
+            if (key.w * key.h >= kLargeStretched) largeNow.insert(key.serial);
             stretchedFor_[i] = t;
             for (int k = 0; k < 4; ++k) {
                 v[k].tex_coord.x = v[k].position.x == v[a].position.x ? 0.0f : 1.0f;
@@ -695,33 +757,31 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
             }
         }
     }
-    // A picture shows at one size at a time: a copy at a size it has left (a slow zoom makes
-    // a new one every few frames) goes at once, one not drawn for a while goes too.
-    auto replaced = [&](const Stretched& old) {
-        return std::any_of(stretched_.begin(), stretched_.end(),
-                           [&](const Stretched& e) { return e.serial == old.serial && e.lastUsed == frame_; });
-    };
-    for (size_t k = 0; k < stretched_.size();) {
-        const Stretched& e = stretched_[k];
-        if (e.lastUsed == frame_ || (frame_ - e.lastUsed <= kStretchedKeep && !replaced(e))) {
-            ++k;
+    // A large copy at a size its picture has left goes at once; any copy not drawn for a while
+    // goes too.
+    for (auto it = stretched_.begin(); it != stretched_.end();) {
+        const Stretched& e = it->second;
+        const bool large = it->first.w * it->first.h >= kLargeStretched;
+        if (e.lastUsed == frame_ || (frame_ - e.lastUsed <= kStretchedKeep && !(large && largeNow.count(it->first.serial)))) {
+            ++it;
             continue;
         }
-        SDL_DestroyTexture(stretched_[k].texture);
-        stretchedBytes_ -= stretched_[k].bytes;
-        stretched_.erase(stretched_.begin() + static_cast<std::ptrdiff_t>(k));
+        pixelsOf_.erase(e.texture);
+        SDL_DestroyTexture(e.texture);
+        stretchedBytes_ -= e.bytes;
+        it = stretched_.erase(it);
     }
 }
 
-SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h) {
+SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const StretchKey& key) {
     // Copies kept are worth at most a screen and a quarter of pixels.
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    const size_t bytes = static_cast<size_t>(key.w) * static_cast<size_t>(key.h) * 4;
     const size_t budget = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 5;
     if (stretchedBytes_ + bytes > budget) return nullptr;
     SDL_Texture* picture = textureFor(texture);
     Uint32 format = 0;
     if (!picture || SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, key.w, key.h);
     if (!t) {
         logOnce("cannot keep a stretched picture: " + texture->getName() + " (" + SDL_GetError() + ")");
         return nullptr;
@@ -731,15 +791,35 @@ SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const SDL_Rect& src, in
     SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(picture, 255, 255, 255);
     SDL_SetTextureAlphaMod(picture, 255);
-    const SDL_Rect all{0, 0, w, h};
-    const int rc = SDL_RenderCopy(renderer_, picture, &src, &all);
+    const SDL_Rect src{key.sx, key.sy, key.sw, key.sh}, all{0, 0, key.w, key.h};
+    int rc = SDL_RenderCopy(renderer_, picture, &src, &all);
+    // In a window the copy is kept where the backend can read it too (readableTexture).
+    SDL_Texture* readable = nullptr;
+    if (rc == 0 && softwareWindow_ && format == SDL_PIXELFORMAT_ABGR8888) {
+        readable = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (readable && SDL_LockTexture(readable, nullptr, &pixels, &pitch) == 0 &&
+            SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0) {
+            SDL_UnlockTexture(readable);
+            pixelsOf_[readable] = PicturePixels{pixels, pitch, key.w, key.h, format};
+        } else if (readable) {
+            SDL_DestroyTexture(readable);
+            readable = nullptr;
+        }
+    }
     SDL_SetRenderTarget(renderer_, nullptr);
     fitToOutput();
     if (rc != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
-    stretched_.push_back(Stretched{texture->serial(), src.x, src.y, src.w, src.h, w, h, t, bytes, frame_});
+    if (readable) {
+        SDL_DestroyTexture(t);
+        t = readable;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    stretched_.emplace(key, Stretched{t, bytes, frame_});
     stretchedBytes_ += bytes;
     return t;
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/render/FrameDiff.h"
 #include "engine/render/Letterbox.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SoftBlend.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -63,10 +65,14 @@ public:
 
     // Translucent upright rectangles of one colour (the veils over a screen) are blended by
     // the backend itself, to the byte as SDL blends them and several times faster (on by
-    // itself; SDL's software renderer only).
+    // itself; SDL's software renderer only). So, in a window, are upright pictures copied at
+    // their own size, to the byte as SDL blends them where they are tinted (and within two
+    // steps of SDL's own shortcut where they are not).
     void setBlendFillsItself(bool on) { ownFills_ = on; }
+    void setBlendCopiesItself(bool on) { ownCopies_ = on; }
     // How many quads of the last draw the backend blended itself.
     int lastOwnFills() const { return ownFillsDrawn_; }
+    int lastOwnCopies() const { return ownCopiesDrawn_; }
 
     // Which renderer draws the window, and why it was chosen, for the log.
     const std::string& description() const { return description_; }
@@ -112,31 +118,43 @@ private:
     bool stencilCovers(const ClipLevel& c, float x, float y) const;
     // Large pictures drawn scaled: which quads draw from a copy stretched once (stretchedFor_).
     void useStretchedCopies(const Renderer& list);
-    SDL_Texture* stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h);
     // A picture stretched to the size a quad draws it at, kept while quads draw it so.
-    struct Stretched {
+    struct StretchKey {
         uint64_t serial; // the picture's
         int sx, sy, sw, sh, w, h;
+        bool operator==(const StretchKey&) const = default;
+    };
+    struct StretchHash {
+        size_t operator()(const StretchKey& k) const {
+            uint64_t h = k.serial * 0x9E3779B97F4A7C15ull;
+            for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+            return static_cast<size_t>(h ^ (h >> 29));
+        }
+    };
+    struct Stretched {
         SDL_Texture* texture;
         size_t bytes;
         unsigned lastUsed;
-        bool same(const Stretched& o) const {
-            return serial == o.serial && sx == o.sx && sy == o.sy && sw == o.sw && sh == o.sh && w == o.w && h == o.h;
-        }
     };
-    std::vector<Stretched> stretched_;
-    std::vector<Stretched> asked_, lastAsked_; // the stretched copies this frame and the last asked for
-    std::vector<SDL_Texture*> stretchedFor_;   // per quad of the frame: its stretched copy, or null
+    SDL_Texture* stretchedCopy(Texture* texture, const StretchKey& key);
+    std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
+    // The stretched copies this frame and the last asked for.
+    std::unordered_set<StretchKey, StretchHash> asked_, lastAsked_;
+    std::vector<SDL_Texture*> stretchedFor_; // per quad of the frame: its stretched copy, or null
     size_t stretchedBytes_ = 0;
     bool keepStretched_ = true;
     // Per quad of the frame: a rectangle SDL would fill, which the backend blends itself
     // onto fillTarget_ (the surface SDL draws on).
+    static constexpr char kOwnFill = 1, kOwnCopy = 2;
     std::vector<char> fills_;
     SDL_Surface* fillTarget_ = nullptr;
-    bool ownFills_ = true;
-    int ownFillsDrawn_ = 0;
+    bool ownFills_ = true, ownCopies_ = true;
+    int ownFillsDrawn_ = 0, ownCopiesDrawn_ = 0;
     void findOwnFills(const Renderer& list, bool copyUpright);
-    void drawOwnFills(const DrawCommand& c, uint32_t from, uint32_t to, const PixelRect* area);
+    void drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t from, uint32_t to, const PixelRect* area);
+    // Pictures whose pixels the backend can read, by texture (a software window's).
+    SDL_Texture* readableTexture(SDL_Surface* surface);
+    std::unordered_map<SDL_Texture*, PicturePixels> pixelsOf_;
     unsigned frame_ = 0;
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;

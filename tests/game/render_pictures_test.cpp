@@ -6,7 +6,10 @@
 // way must be the same to the byte as the whole frame drawn afresh, and so must drawing the
 // large scaled pictures from copies stretched once and kept, and blending the translucent
 // rectangles without SDL.
+#include <cstdlib>
 #include <memory>
+
+#include <SDL.h>
 
 #include "engine/render/SdlBackend.h"
 #include "play_fixture.h"
@@ -102,6 +105,43 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     EXPECT_GT(unchanged, 0);
     EXPECT_GT(stretched, 0); // kept stretched copies were drawn from
     EXPECT_GT(ownFills, 0);  // and the veils blended by the backend
+}
+
+// A window on SDL's software renderer blends its upright pictures itself: frame after frame,
+// redrawing only what changed since the last frame must still give the picture the whole
+// frame gives.
+TEST_F(PicturesTest, EveryScreenLooksTheSameInAWindowRedrawingOnlyWhatChanged) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_Window* window = SDL_CreateWindow("Vellora", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        auto backend = engine::SdlBackend::createForWindow(window, 1280, 720);
+        ASSERT_NE(backend, nullptr);
+        game::GameDirector::getInstance()->setLevelSelected(0);
+        int partial = 0, copies = 0;
+        for (const screens::Screen& screen : screens::all()) {
+            if (!screen.show()) continue;
+            for (int gap : {0, 1, 3, 9}) {
+                screens::step(gap);
+                const Picture changed = draw(*backend, true);
+                partial += !backend->lastDrewWhole() && !backend->lastRedrawn().empty();
+                copies += backend->lastOwnCopies();
+                backend->invalidate();
+                const Picture whole = draw(*backend, true);
+                ASSERT_TRUE(backend->lastDrewWhole());
+                ASSERT_TRUE(changed.rgba == whole.rgba) << screen.name << " after " << gap << " frames differs at "
+                                                        << firstDifference(changed.rgba, whole.rgba, 1280);
+            }
+        }
+        EXPECT_GT(partial, 20);
+        EXPECT_GT(copies, 0);
+    }
+    SDL_DestroyWindow(window);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace

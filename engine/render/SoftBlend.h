@@ -1,0 +1,32 @@
+#pragma once
+// Blending onto surfaces of 32-bit pixels a few pixels at a time, where SDL's software
+// renderer works one at a time: a translucent rectangle, and a picture copied at its own size.
+#include <SDL.h>
+
+namespace engine {
+
+// Blends colour over the part of rect inside clip and the surface as SDL_BlendFillRect does
+// in SDL_BLENDMODE_BLEND (the surface's own clip rectangle, which SDL's renderer keeps as its
+// own, is left alone). False, and nothing drawn, where the surface is not one of
+// 8-bit channels in 32-bit pixels: the caller lets SDL draw it then.
+// To the byte as SDL blends it, and through the format's masks on a surface with an alpha
+// channel in another order than SDL's own, several times faster.
+bool blendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& clip, SDL_Color colour);
+
+// Pixels of a picture: 32 bits each, the game's own order (ABGR8888: red in the bottom byte,
+// alpha in the top).
+struct PicturePixels {
+    const void* pixels = nullptr;
+    int pitch = 0, w = 0, h = 0;
+    Uint32 format = 0;
+};
+
+// Copies src's part srcRect at its own size to dstRect's corner on a surface of RGB888 pixels
+// (a window's), tinted by tint and blended by the picture's alpha, clipped to clip and the
+// surface, as SDL_BlitSurface clips it. The arithmetic is SDL's for a tinted copy, each
+// channel divided by 255; an untinted one comes out the same way (SDL itself takes a shortcut
+// there that can be a step or two off). False, and nothing drawn, for other formats.
+bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface* dst, SDL_Rect dstRect,
+                  const SDL_Rect& clip, SDL_Color tint);
+
+} // namespace engine
