@@ -655,6 +655,9 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
             const auto px = pixelsOf_.find(t);
             if (px == pixelsOf_.end()) continue;
             const SDL_Rect src = sdlSourceRect(v, px->second.w, px->second.h);
+            // SDL copies an untinted mirrored copy its own way.
+            const bool tinted = v[0].color.r != 255 || v[0].color.g != 255 || v[0].color.b != 255 || v[0].color.a != 255;
+            if (px->second.format != SDL_PIXELFORMAT_ABGR8888 && !tinted) continue;
             if (src.w == static_cast<int>(x1 - x0) && src.h == static_cast<int>(y1 - y0)) fills_[i] = kOwnCopy;
         }
     }
@@ -729,14 +732,20 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
             }
             const float texW = static_cast<float>(c.texture->getPixelsWide());
             const float texH = static_cast<float>(c.texture->getPixelsHigh());
-            StretchKey key{c.texture->serial(), 0, 0, 0, 0, 0, 0};
+            StretchKey key{c.texture->serial(), 0, 0, 0, 0, 0, 0, false};
             key.sx = static_cast<int>(v[a].tex_coord.x * texW);
             key.sy = static_cast<int>(v[a].tex_coord.y * texH);
             key.sw = static_cast<int>(v[b].tex_coord.x * texW - static_cast<float>(key.sx));
             key.sh = static_cast<int>(v[b].tex_coord.y * texH - static_cast<float>(key.sy));
             key.w = static_cast<int>(v[b].position.x - v[a].position.x);
             key.h = static_cast<int>(v[b].position.y - v[a].position.y);
-            // A mirrored picture takes SDL's other path.
+            // A picture mirrored left to right takes SDL's other path, which in a window can be
+            // kept too (stretchedCopy); one turned upside down is left to SDL.
+            if (key.sw < 0 && softwareWindow_) {
+                key.sw = -key.sw;
+                key.sx -= key.sw;
+                key.mirrored = true;
+            }
             if (key.sw <= 0 || key.sh <= 0 || key.w <= 0 || key.h <= 0) continue;
             asked_.insert(key);
             SDL_Texture* t = nullptr;
@@ -781,46 +790,70 @@ SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const StretchKey& key) 
     SDL_Texture* picture = textureFor(texture);
     Uint32 format = 0;
     if (!picture || SDL_QueryTexture(picture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, key.w, key.h);
+    const SDL_Rect src{key.sx, key.sy, key.sw, key.sh};
+    SDL_Texture* t = nullptr;
+    if (const auto px = pixelsOf_.find(picture); px != pixelsOf_.end()) {
+        t = readableStretch(px->second, src, key);
+    } else if (!key.mirrored) {
+        t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, key.w, key.h);
+        if (t) {
+            // Stretched as SDL stretches it before blending: no blend, no tint.
+            SDL_SetRenderTarget(renderer_, t);
+            SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(picture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(picture, 255);
+            const SDL_Rect all{0, 0, key.w, key.h};
+            const int rc = SDL_RenderCopy(renderer_, picture, &src, &all);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            fitToOutput();
+            if (rc != 0) {
+                SDL_DestroyTexture(t);
+                t = nullptr;
+            }
+        }
+    }
     if (!t) {
         logOnce("cannot keep a stretched picture: " + texture->getName() + " (" + SDL_GetError() + ")");
         return nullptr;
     }
-    // Stretched as SDL stretches it before blending: no blend, no tint.
-    SDL_SetRenderTarget(renderer_, t);
-    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(picture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(picture, 255);
-    const SDL_Rect src{key.sx, key.sy, key.sw, key.sh}, all{0, 0, key.w, key.h};
-    int rc = SDL_RenderCopy(renderer_, picture, &src, &all);
-    // In a window the copy is kept where the backend can read it too (readableTexture).
-    SDL_Texture* readable = nullptr;
-    if (rc == 0 && softwareWindow_ && format == SDL_PIXELFORMAT_ABGR8888) {
-        readable = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (readable && SDL_LockTexture(readable, nullptr, &pixels, &pitch) == 0 &&
-            SDL_RenderReadPixels(renderer_, nullptr, format, pixels, pitch) == 0) {
-            SDL_UnlockTexture(readable);
-            pixelsOf_[readable] = PicturePixels{pixels, pitch, key.w, key.h, format};
-        } else if (readable) {
-            SDL_DestroyTexture(readable);
-            readable = nullptr;
-        }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    stretched_.emplace(key, Stretched{t, bytes, frame_});
+    stretchedBytes_ += bytes;
+    return t;
+}
+
+SDL_Texture* SdlBackend::readableStretch(const PicturePixels& from, const SDL_Rect& src, const StretchKey& key) {
+    // SDL's own stretch, straight into a copy the backend can read: SDL stretches a scaled
+    // picture so before it blends it in. It mirrors one by stretching it into ARGB8888 pixels
+    // and turning those over; blended from there, so is the kept copy.
+    if (from.format != SDL_PIXELFORMAT_ABGR8888) return nullptr;
+    const Uint32 format = key.mirrored ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : from.format;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (t) SDL_DestroyTexture(t);
+        return nullptr;
     }
-    SDL_SetRenderTarget(renderer_, nullptr);
-    fitToOutput();
+    SDL_UnlockTexture(t);
+    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(from.pixels), from.w, from.h, 32, from.pitch, from.format);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(pixels, key.w, key.h, 32, pitch, from.format);
+    const int rc = in && out ? SDL_SoftStretchLinear(in, &src, out, nullptr) : -1;
+    SDL_FreeSurface(in);
+    SDL_FreeSurface(out);
     if (rc != 0) {
         SDL_DestroyTexture(t);
         return nullptr;
     }
-    if (readable) {
-        SDL_DestroyTexture(t);
-        t = readable;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    stretched_.emplace(key, Stretched{t, bytes, frame_});
-    stretchedBytes_ += bytes;
+    if (key.mirrored)
+        for (int y = 0; y < key.h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch));
+            std::reverse(row, row + key.w);
+            // Red and blue change places: ABGR8888 to ARGB8888.
+            for (int x = 0; x < key.w; ++x)
+                row[x] = (row[x] & 0xff00ff00u) | ((row[x] & 0xffu) << 16) | ((row[x] >> 16) & 0xffu);
+        }
+    pixelsOf_[t] = PicturePixels{pixels, pitch, key.w, key.h, format};
     return t;
 }
 

@@ -122,12 +122,14 @@ private:
     struct StretchKey {
         uint64_t serial; // the picture's
         int sx, sy, sw, sh, w, h;
+        bool mirrored; // left to right, as SDL mirrors it: stretched, then turned over
         bool operator==(const StretchKey&) const = default;
     };
     struct StretchHash {
         size_t operator()(const StretchKey& k) const {
             uint64_t h = k.serial * 0x9E3779B97F4A7C15ull;
-            for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+            for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, static_cast<int>(k.mirrored)})
+                h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
             return static_cast<size_t>(h ^ (h >> 29));
         }
     };
@@ -137,6 +139,7 @@ private:
         unsigned lastUsed;
     };
     SDL_Texture* stretchedCopy(Texture* texture, const StretchKey& key);
+    SDL_Texture* readableStretch(const PicturePixels& from, const SDL_Rect& src, const StretchKey& key);
     std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
     // The stretched copies this frame and the last asked for.
     std::unordered_set<StretchKey, StretchHash> asked_, lastAsked_;

@@ -152,7 +152,9 @@ bool blendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& c
 bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface* dst, SDL_Rect dstRect,
                   const SDL_Rect& clip, SDL_Color tint) {
     if (!src.pixels || !dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_RGB888) return false;
-    if (src.format != SDL_PIXELFORMAT_ABGR8888) return false;
+    const bool tinted = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
+    const bool swap = src.format == SDL_PIXELFORMAT_ABGR8888;
+    if (!swap && (src.format != SDL_PIXELFORMAT_ARGB8888 || !tinted)) return false;
     // Clipped as SDL_UpperBlit clips: the source to the picture, then the destination.
     int sx = srcRect.x, sy = srcRect.y, w = srcRect.w, h = srcRect.h;
     if (sx < 0) {
@@ -185,7 +187,7 @@ bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface
     if (w <= 0 || h <= 0) return true;
     const bool lock = SDL_MUSTLOCK(dst);
     if (lock && SDL_LockSurface(dst) != 0) return false;
-    if (tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255) {
+    if (!tinted) {
         blendUntinted(src, sx, sy, w, h, dst, dstRect);
         if (lock) SDL_UnlockSurface(dst);
         return true;
@@ -203,7 +205,7 @@ bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface
     auto div = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
     // Two pixels in 16-bit lanes, blue first.
     auto blend2 = [&](__m128i s, __m128i d) {
-        s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+        if (swap) s = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
         s = div(_mm_mullo_epi16(s, tints));
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
         s = div(_mm_mullo_epi16(s, a));
@@ -229,7 +231,7 @@ bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface
         for (; x < w; ++x) {
             const uint8_t* s = sp + x * 4;
             uint8_t* d = dp + x * 4;
-            const unsigned r = div255(s[0] * tr), g = div255(s[1] * tg), b = div255(s[2] * tb);
+            const unsigned r = div255(s[swap ? 0 : 2] * tr), g = div255(s[1] * tg), b = div255(s[swap ? 2 : 0] * tb);
             const unsigned a = div255(s[3] * ta);
             d[0] = static_cast<uint8_t>(div255(b * a) + div255((255 - a) * d[0]));
             d[1] = static_cast<uint8_t>(div255(g * a) + div255((255 - a) * d[1]));

@@ -13,8 +13,8 @@ namespace engine {
 // channel in another order than SDL's own, several times faster.
 bool blendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& clip, SDL_Color colour);
 
-// Pixels of a picture: 32 bits each, the game's own order (ABGR8888: red in the bottom byte,
-// alpha in the top).
+// Pixels of a picture: 32 bits each, alpha in the top byte, red in the bottom (ABGR8888, the
+// game's own order) or the third (ARGB8888, how SDL keeps a mirrored picture).
 struct PicturePixels {
     const void* pixels = nullptr;
     int pitch = 0, w = 0, h = 0;

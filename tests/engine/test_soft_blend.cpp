@@ -115,21 +115,21 @@ TEST(BlendPicture, TintedCopiesMatchSdlWhereverTheyAreCut) {
         {{255, 0, 255, 1}, {0, 0, 23, 17}, {8, 6, 23, 17}, {10, 7, 5, 3}},        // a small clip
         {{128, 128, 128, 128}, {0, 0, 23, 17}, {8, 6, 23, 17}, {50, 50, 5, 5}},   // clipped away
     };
-    const Uint32 format = SDL_PIXELFORMAT_ABGR8888;
-    for (size_t k = 0; k < std::size(cases); ++k) {
-        const Case& c = cases[k];
-        SurfacePtr picture = noise(format, 23, 17, 7 + static_cast<unsigned>(k));
-        SurfacePtr ours = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 3 + static_cast<unsigned>(k));
-        SurfacePtr sdl = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 3 + static_cast<unsigned>(k));
-        // SDL leaves a window's spare byte 0 where it blends.
-        for (SDL_Surface* s : {ours.get(), sdl.get()})
-            for (int y = 0; y < s->h; ++y)
-                for (int x = 0; x < s->w; ++x) static_cast<uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3] = 0;
-        const engine::PicturePixels px{picture->pixels, picture->pitch, picture->w, picture->h, format};
-        ASSERT_TRUE(engine::blendPicture(px, c.part, ours.get(), c.at, c.clip, c.tint));
-        sdlBlit(picture.get(), c.part, sdl.get(), c.at, c.tint, c.clip);
-        EXPECT_TRUE(samePixels(ours.get(), sdl.get())) << "case " << k;
-    }
+    for (Uint32 format : {SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_ARGB8888})
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const Case& c = cases[k];
+            SurfacePtr picture = noise(format, 23, 17, 7 + static_cast<unsigned>(k));
+            SurfacePtr ours = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 3 + static_cast<unsigned>(k));
+            SurfacePtr sdl = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 3 + static_cast<unsigned>(k));
+            // SDL leaves a window's spare byte 0 where it blends.
+            for (SDL_Surface* s : {ours.get(), sdl.get()})
+                for (int y = 0; y < s->h; ++y)
+                    for (int x = 0; x < s->w; ++x) static_cast<uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3] = 0;
+            const engine::PicturePixels px{picture->pixels, picture->pitch, picture->w, picture->h, format};
+            ASSERT_TRUE(engine::blendPicture(px, c.part, ours.get(), c.at, c.clip, c.tint));
+            sdlBlit(picture.get(), c.part, sdl.get(), c.at, c.tint, c.clip);
+            EXPECT_TRUE(samePixels(ours.get(), sdl.get())) << "case " << k;
+        }
 }
 
 TEST(BlendPicture, UntintedCopiesMatchSdlsShortcutAndOtherFormatsAreLeftToSdl) {
@@ -155,6 +155,8 @@ TEST(BlendPicture, UntintedCopiesMatchSdlsShortcutAndOtherFormatsAreLeftToSdl) {
     engine::PicturePixels other = px;
     other.format = SDL_PIXELFORMAT_ARGB8888;
     EXPECT_FALSE(engine::blendPicture(other, all, window.get(), all, all, SDL_Color{255, 255, 255, 255}));
+    other.format = SDL_PIXELFORMAT_RGBA8888;
+    EXPECT_FALSE(engine::blendPicture(other, all, window.get(), all, all, SDL_Color{255, 255, 255, 200}));
 }
 
 } // namespace
