@@ -68,12 +68,20 @@ void blendUntinted(const PicturePixels& src, int sx, int sy, int w, int h, SDL_S
 #if defined(__SSE2__)
         for (; x + 4 <= w; x += 4) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sp + x));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + x));
             const __m128i alpha = _mm_srli_epi32(s, 24);
             __m128i s1 = _mm_and_si128(s, rb);
             s1 = _mm_or_si128(_mm_srli_epi32(s1, 16), _mm_slli_epi32(s1, 16));
             const __m128i sg = _mm_and_si128(s, g);
             const __m128i opaque = _mm_or_si128(opaqueBits, _mm_or_si128(sg, s1));
+            // Most of a large picture is wholly opaque or wholly clear: the window's pixels are
+            // then neither read nor, where clear, written.
+            const int solid = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, ff));
+            if (solid == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x), opaque);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + x));
             const __m128i d1 = _mm_and_si128(d, rb);
             const __m128i mixed1 =
                 _mm_and_si128(_mm_add_epi32(d1, _mm_srli_epi32(mul32(_mm_sub_epi32(s1, d1), alpha), 8)), rb);

@@ -136,7 +136,11 @@ TEST(BlendPicture, UntintedCopiesMatchSdlsShortcutAndOtherFormatsAreLeftToSdl) {
     // Clear, opaque and every alpha between, on windows whose spare byte is anything.
     for (int k = 0; k < 4; ++k) {
         SurfacePtr picture = noise(SDL_PIXELFORMAT_ABGR8888, 37, 21, 11 + static_cast<unsigned>(k));
-        for (int i = 0; i < 37 * 21; i += 5) static_cast<uint8_t*>(picture->pixels)[i * 4 + 3] = i % 2 ? 255 : 0;
+        auto* alpha = static_cast<uint8_t*>(picture->pixels) + 3;
+        for (int i = 0; i < 37 * 21; i += 5) alpha[i * 4] = i % 2 ? 255 : 0;
+        // Rows wholly opaque and wholly clear, as most of a large picture is.
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 37; ++x) alpha[y * picture->pitch + x * 4] = y < 6 ? 255 : 0;
         SurfacePtr ours = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 12 + static_cast<unsigned>(k));
         SurfacePtr sdl = noise(SDL_PIXELFORMAT_RGB888, 40, 30, 12 + static_cast<unsigned>(k));
         const SDL_Rect part{k, 0, 37 - k, 21}, at{k * 2 - 3, k, 37 - k, 21}, clip{0, 0, 40, 30};
