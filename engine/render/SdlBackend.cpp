@@ -513,6 +513,9 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (surface_) SDL_RenderFlush(renderer_);
+    // A frame without a scaled copy lets go of the pixels the last one was stretched into.
+    if (!scratchUsed_) std::vector<uint32_t>().swap(scratch_);
+    scratchUsed_ = false;
 }
 
 void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
@@ -620,8 +623,8 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
     // share the diagonal from its top-left corner to its bottom-right (splitQuads made them so
     // for every upright one, its corners cut to whole pixels) and its corners share a colour;
     // it fills with plain blending, whatever the batch asked.
-    // In a window, so are the quads it copies at their pictures' own sizes (the kept stretched
-    // copies among them), tinted and blended.
+    // In a window, so are the quads it copies, tinted and blended: at their pictures' own
+    // sizes (the kept stretched copies among them), and scaled, which SDL stretches first.
     const bool copies = ownCopies_ && softwareWindow_ && fillTarget_->format->format == SDL_PIXELFORMAT_RGB888;
     for (const DrawCommand& c : list.commands()) {
         if (c.kind != DrawCommand::Kind::Quads || c.blend == BlendMode::Additive || (c.texture && !copies)) continue;
@@ -659,6 +662,7 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
             const bool tinted = v[0].color.r != 255 || v[0].color.g != 255 || v[0].color.b != 255 || v[0].color.a != 255;
             if (px->second.format != SDL_PIXELFORMAT_ABGR8888 && !tinted) continue;
             if (src.w == static_cast<int>(x1 - x0) && src.h == static_cast<int>(y1 - y0)) fills_[i] = kOwnCopy;
+            else if (src.w > 0 && src.h > 0 && px->second.format == SDL_PIXELFORMAT_ABGR8888) fills_[i] = kOwnScaled;
         }
     }
 }
@@ -686,6 +690,21 @@ void SdlBackend::drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t fro
             else logOnce("cannot copy a picture into the window by itself");
             continue;
         }
+        if (fills_[i] == kOwnScaled) {
+            if (drawScaled(pixelsOf_.at(t), v, rect, clip)) {
+                ++ownCopiesDrawn_;
+                continue;
+            }
+            // Cut by a clip inside the window, SDL stretches only the part it keeps, from a
+            // rounded part of the picture: SDL draws it.
+            const int* idx = indices_.data() + static_cast<size_t>(i) * 6;
+            int local[6];
+            for (int j = 0; j < 6; ++j) local[j] = idx[j] - static_cast<int>(q * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(renderer_, t, vertices_.data() + static_cast<size_t>(i) * 4, 4, local, 6);
+            ++geometryCalls_;
+            continue;
+        }
         if (blendFillRect(fillTarget_, rect, clip, v[0].color)) {
             ++ownFillsDrawn_;
             continue;
@@ -695,6 +714,30 @@ void SdlBackend::drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t fro
         SDL_SetRenderDrawColor(renderer_, v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a);
         SDL_RenderFillRect(renderer_, &rect);
     }
+}
+
+bool SdlBackend::drawScaled(const PicturePixels& px, const SDL_Vertex* v, const SDL_Rect& rect, const SDL_Rect& clip) {
+    // SDL stretches the whole picture to the copy's size, then blends that in cut to the clip:
+    // so does the backend, where that is what SDL does (the copy inside the clip, or reaching
+    // past the window's edge).
+    const SDL_Rect all{0, 0, fillTarget_->w, fillTarget_->h};
+    SDL_Rect inClip;
+    const bool pastEdge = rect.x < 0 || rect.y < 0 || rect.x + rect.w > all.w || rect.y + rect.h > all.h;
+    if (!pastEdge && !(SDL_IntersectRect(&rect, &clip, &inClip) && SDL_RectEquals(&inClip, &rect))) return false;
+    SDL_Rect seen;
+    if (!SDL_IntersectRect(&rect, &clip, &seen)) return true;
+    const SDL_Rect src = sdlSourceRect(v, px.w, px.h);
+    const size_t n = static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h);
+    if (scratch_.size() < n) scratch_.resize(n);
+    scratchUsed_ = true;
+    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(px.pixels), px.w, px.h, 32, px.pitch, px.format);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), rect.w, rect.h, 32, rect.w * 4, px.format);
+    const bool stretched = in && out && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
+    SDL_FreeSurface(in);
+    SDL_FreeSurface(out);
+    if (!stretched) return false;
+    const PicturePixels scaled{scratch_.data(), rect.w * 4, rect.w, rect.h, px.format};
+    return blendPicture(scaled, SDL_Rect{0, 0, rect.w, rect.h}, fillTarget_, rect, clip, v[0].color);
 }
 
 namespace {

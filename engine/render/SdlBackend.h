@@ -148,7 +148,7 @@ private:
     bool keepStretched_ = true;
     // Per quad of the frame: a rectangle SDL would fill, which the backend blends itself
     // onto fillTarget_ (the surface SDL draws on).
-    static constexpr char kOwnFill = 1, kOwnCopy = 2;
+    static constexpr char kOwnFill = 1, kOwnCopy = 2, kOwnScaled = 3;
     std::vector<char> fills_;
     SDL_Surface* fillTarget_ = nullptr;
     bool ownFills_ = true, ownCopies_ = true;
@@ -157,6 +157,10 @@ private:
     void drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t from, uint32_t to, const PixelRect* area);
     // Pictures whose pixels the backend can read, by texture (a software window's).
     SDL_Texture* readableTexture(SDL_Surface* surface);
+    // A scaled copy stretched and blended by the backend; false where SDL must draw it.
+    bool drawScaled(const PicturePixels& px, const SDL_Vertex* v, const SDL_Rect& rect, const SDL_Rect& clip);
+    std::vector<uint32_t> scratch_; // what a scaled copy is stretched into
+    bool scratchUsed_ = false;
     std::unordered_map<SDL_Texture*, PicturePixels> pixelsOf_;
     unsigned frame_ = 0;
     std::unordered_set<TextureHandle*> handles_;

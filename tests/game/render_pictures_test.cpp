@@ -11,9 +11,9 @@
 
 #include <SDL.h>
 
+#include "../support/GameScreens.h"
 #include "engine/render/SdlBackend.h"
 #include "play_fixture.h"
-#include "../support/GameScreens.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameDrawingOnlyWhatShows) {
         EXPECT_EQ(all.stats.quadsDrawn, all.stats.quadsSubmitted) << screen.name;
         EXPECT_EQ(kept.stats.quadsSubmitted, all.stats.quadsSubmitted) << screen.name;
         EXPECT_LE(kept.stats.quadsDrawn, all.stats.quadsDrawn) << screen.name;
-        EXPECT_TRUE(kept.rgba == all.rgba) << screen.name << " differs at " << firstDifference(kept.rgba, all.rgba, 1280);
+        EXPECT_TRUE(kept.rgba == all.rgba)
+            << screen.name << " differs at " << firstDifference(kept.rgba, all.rgba, 1280);
     }
     EXPECT_GT(levels, 2); // the built levels were found, not skipped
 }
@@ -95,9 +96,8 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
             stretched += kept->lastStretchedQuads();
             ownFills += kept->lastOwnFills();
             const Picture whole = draw(true);
-            ASSERT_TRUE(changedOnly.rgba == whole.rgba)
-                << screen.name << " after " << gap << " frames differs at "
-                << firstDifference(changedOnly.rgba, whole.rgba, 1280);
+            ASSERT_TRUE(changedOnly.rgba == whole.rgba) << screen.name << " after " << gap << " frames differs at "
+                                                        << firstDifference(changedOnly.rgba, whole.rgba, 1280);
         }
     }
     // The changed areas were drawn by themselves, and an unchanged frame was left alone.
@@ -107,9 +107,9 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
     EXPECT_GT(ownFills, 0);  // and the veils blended by the backend
 }
 
-// A window on SDL's software renderer blends its upright pictures itself: frame after frame,
-// redrawing only what changed since the last frame must still give the picture the whole
-// frame gives.
+// A window on SDL's software renderer blends its upright pictures itself: each screen must
+// look as SDL draws it, and frame after frame, redrawing only what changed since the last
+// frame must still give the picture the whole frame gives.
 TEST_F(PicturesTest, EveryScreenLooksTheSameInAWindowRedrawingOnlyWhatChanged) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -123,6 +123,15 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameInAWindowRedrawingOnlyWhatChanged) {
         int partial = 0, copies = 0;
         for (const screens::Screen& screen : screens::all()) {
             if (!screen.show()) continue;
+            // What the backend blends itself is SDL's own picture.
+            backend->setBlendCopiesItself(false);
+            backend->invalidate();
+            const Picture sdl = draw(*backend, true);
+            backend->setBlendCopiesItself(true);
+            backend->invalidate();
+            const Picture own = draw(*backend, true);
+            ASSERT_TRUE(own.rgba == sdl.rgba)
+                << screen.name << " differs from SDL's at " << firstDifference(own.rgba, sdl.rgba, 1280);
             for (int gap : {0, 1, 3, 9}) {
                 screens::step(gap);
                 const Picture changed = draw(*backend, true);
