@@ -167,6 +167,8 @@ TEST_F(AudioTest, BackgroundHoldsTheSoundsAndTheReturnLetsThemGoOn) {
     if (!audio->openDevice())
         GTEST_SKIP() << "no dummy audio driver";
     audio->playEffect("tone.wav", true);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    SDL_Delay(2); // SDL_mixer marks a pause with SDL's clock, on which 0 ms means no pause
     CallLog::instance().clear();
     audio->pauseDevice();
     EXPECT_TRUE(audio->devicePaused());

@@ -59,6 +59,15 @@ protected:
         ASSERT_EQ(IMG_SavePNG(s, (dir_ / name).c_str()), 0);
         SDL_FreeSurface(s);
     }
+    // A PNG whose picture data no longer matches its checksum.
+    void writeDamagedPng(const std::string& name) {
+        writePng(name, 16, 16, Color4B(0, 255, 0, 255));
+        std::string png = test_support::readAll(dir_ / name);
+        const size_t data = png.find("IDAT");
+        ASSERT_NE(data, std::string::npos);
+        png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55);
+        test_support::writeAll(dir_ / name, png);
+    }
     std::filesystem::path dir_;
 };
 
@@ -369,12 +378,7 @@ TEST_F(RenderTest, PictureLoadsThroughSearchPathsOnce) {
 // A pipe or a folder in place of a picture was called missing, and a damaged PNG put
 // libpng's own line on the terminal beside the game's: one line, from the game, with the cause.
 TEST_F(RenderTest, UnreadablePictureIsAPlaceholderWithOneLineThatSaysWhy) {
-    writePng("damaged.png", 16, 16, Color4B(0, 255, 0, 255));
-    std::string png = test_support::readAll(dir_ / "damaged.png");
-    const size_t data = png.find("IDAT");
-    ASSERT_NE(data, std::string::npos);
-    png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55); // the checksum no longer holds
-    test_support::writeAll(dir_ / "damaged.png", png);
+    writeDamagedPng("damaged.png");
     test_support::writeAll(dir_ / "text.png", "not a png");
     std::filesystem::create_directories(dir_ / "folder.png");
     ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
@@ -429,12 +433,7 @@ TEST_F(RenderTest, AsyncLoadsDecodeOneAFrameInLaterFramesUnlessNeededSooner) {
 // sound one with its own pixels.
 TEST_F(RenderTest, AsyncLoadsDecodedAheadGiveThePicturesAndTheLinesOfALoadHere) {
     writePng("green.png", 16, 8, Color4B(0, 255, 0, 255));
-    writePng("damaged.png", 16, 16, Color4B(0, 0, 255, 255));
-    std::string png = test_support::readAll(dir_ / "damaged.png");
-    const size_t data = png.find("IDAT");
-    ASSERT_NE(data, std::string::npos);
-    png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55); // the checksum no longer holds
-    test_support::writeAll(dir_ / "damaged.png", png);
+    writeDamagedPng("damaged.png");
     writePng("cut.png", 16, 16, Color4B(255, 0, 0, 255));
     const std::string whole = test_support::readAll(dir_ / "cut.png");
     test_support::writeAll(dir_ / "cut.png", whole.substr(0, whole.size() / 2));
