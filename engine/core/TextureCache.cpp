@@ -162,8 +162,10 @@ Texture* TextureCache::addImage(const std::string& file) {
 }
 
 void TextureCache::addImageAsync(const std::string& file, std::function<void(Texture*)> callback) {
-    // Decoded in a later frame, one picture a frame, so a launch pays only for what its first
-    // screen shows; a picture needed sooner is decoded when it is needed.
+    // Delivered in a later frame, one picture a frame, so a launch pays only for what its
+    // first screen shows; a picture needed sooner is decoded when it is needed. Where loading
+    // ahead is on (a window), the decoding is done meanwhile on a helper thread, and the
+    // frame that delivers the picture only takes it.
     pending_.push_back({file, std::move(callback), Director::getInstance()->getTotalFrames()});
     if (!cache_.count(file)) ahead_.request(FileUtils::getInstance()->fullPathForFilename(file));
 }
