@@ -3,27 +3,31 @@
 # software renderer under a bare X server (Xvfb), for SECONDS of real time, with the % of
 # one core the game's process used (user and system time over the run's wall time), the
 # frames it showed and dropped (of 60 a second), and its peak resident size.
-#   bench/window_cpu.sh [-s SECONDS] [-S WxH]... [-b PROGRAM] [-j JOBS] [SCREEN]...
+#   bench/window_cpu.sh [-s SECONDS] [-S WxH]... [-b PROGRAM] [-j JOBS] [-v] [SCREEN]...
 # Screens: start (the loading scene, then the menu), menu, level2, pause, level51 (the
 # mountain, its finale played by its replay), level67 (space, its finale too), minimised
 # (the space level sent to the background, as a minimised window is), hidden (the space
 # level's window unmapped a second after it opened); all of them by default. Sizes default
 # to 1280x720 and 1920x1080. SDL_RENDER_DRIVER set in the environment picks another
 # renderer. Needs Xvfb (Debian's xvfb), xdotool and GNU time; JOBS runs go at once, each on
-# an X server of its own (default 1: a quiet machine measures best one at a time).
+# an X server of its own (default 1: a quiet machine measures best one at a time). -v lists,
+# under the table, when each run dropped frames while its window was seen, and how long the
+# turn of the loop before took.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=60
 sizes=()
 program="$here/build/vellora"
 jobs=1
-while getopts "s:S:b:j:" o; do
+verbose=0
+while getopts "s:S:b:j:v" o; do
   case $o in
     s) seconds=$OPTARG ;;
     S) sizes+=("$OPTARG") ;;
     b) program=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+    v) verbose=1 ;;
+    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -96,3 +100,10 @@ for size in "${sizes[@]}"; do
 done
 wait || true
 for r in "${order[@]}"; do cat "$work/$r/row" 2>/dev/null || echo "| $r | failed | | | | |"; done
+if [ "$verbose" = 1 ]; then
+  for r in "${order[@]}"; do
+    drops=$(sed -n 's/^window: \(frames .* not shown at .*\)/\1/p' "$work/$r/err" 2>/dev/null || true)
+    [ -n "$drops" ] && { echo; echo "$r:"; echo "$drops"; }
+  done
+fi
+exit 0

@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
@@ -169,11 +170,15 @@ void Host::dispatch(const InputEvent& e, int finger) {
         if (!background_ && app_) {
             background_ = true;
             app_->applicationDidEnterBackground();
+            // As a phone's system does with an app it no longer shows: its sound stops too,
+            // and nothing is decoded or mixed for nobody.
+            engine::AudioEngine::getInstance()->pauseDevice();
         }
         break;
     case Kind::Foreground:
         if (background_ && app_) {
             background_ = false;
+            engine::AudioEngine::getInstance()->resumeDevice();
             app_->applicationWillEnterForeground();
         }
         break;

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "desktop/FrameClock.h"
 #include "desktop/Fullscreen.h"
 #include "desktop/Host.h"
 #include "desktop/InputRecorder.h"
@@ -16,6 +17,7 @@
 #include "desktop/WindowInput.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
+#include "engine/core/AheadLoader.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -26,8 +28,6 @@
 namespace desktop {
 
 namespace {
-constexpr double kStep = 1.0 / 60.0;
-constexpr int kMaxCatchUp = 5; // a longer stall is dropped, not replayed in a burst
 
 // Tells the input where the picture sits in the window now.
 void updateFit(WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
@@ -52,6 +52,8 @@ class Watch {
 public:
     Watch(std::vector<InputEvent> script, Host& host) : script_(std::move(script)), host_(host) {}
     bool active() const { return next_ < script_.size(); }
+    // The frame of the script's next event (only while active).
+    unsigned long nextFrame() const { return script_[next_].frame; }
     // The script's events of this frame; each one also goes to record.
     template <class Record>
     void dispatch(unsigned long frame, Record&& record) {
@@ -172,6 +174,9 @@ int runWindow(const Options& given) {
         std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
                      options.recordFile.c_str());
 
+    // A window has time to spare between its frames: pictures and sounds the game asks for
+    // ahead of their use are decoded on helper threads meanwhile.
+    engine::setLoadingAhead(true);
     // Nobody dumps a window's service calls: kept, they would grow for the whole play.
     engine::CallLog::instance().setEnabled(false);
     int status = 0;
@@ -193,15 +198,20 @@ int runWindow(const Options& given) {
             host.dispatch(at, finger);
         };
         std::vector<Pending> pending;
-        double banked = kStep; // the first frame is run at once, not a frame's time after the window opens
+        FrameClock clock;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+        auto seconds = [&](Uint64 from, Uint64 to) { return static_cast<double>(to - from) / ticksPerSecond; };
         bool open = true;
         unsigned long shown = 0; // frames drawn and presented, for --verbose
+        unsigned long notShown = 0; // frames stepped without a picture while the window was seen
         const Uint64 started = last;
+        Uint64 turnStarted = last;
+        double lastTurn = 0; // the seconds the turn before took, without its sleep
         // --frames: the window closes by itself after that many frames, the last one shown.
         const unsigned long lastFrame = options.framesGiven ? options.frames : std::numeric_limits<unsigned long>::max();
         while (open && !director->hasEnded() && frame < lastFrame) {
+            turnStarted = SDL_GetPerformanceCounter();
             updateFit(input, window, *backend);
             open = input.poll(pending);
             // Exposed or resized, the window has lost its picture: the next one is drawn whole.
@@ -212,24 +222,41 @@ int runWindow(const Options& given) {
             if (input.takeFullscreenToggle()) fullscreen.toggle();
             if (input.takeStopWatching()) watch.stop(frame, play);
             input.setWatching(watch.active());
-            Uint64 now = SDL_GetPerformanceCounter();
-            banked = std::min(banked + static_cast<double>(now - last) / ticksPerSecond, kMaxCatchUp * kStep);
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const bool idle = !director->isAnimating();
+            int steps = clock.advance(seconds(last, now), idle);
             last = now;
-            int steps = static_cast<int>(banked / kStep);
-            banked -= steps * kStep;
+            const unsigned long shownBefore = shown;
+            const unsigned long firstStep = frame;
             for (int s = 0; s < steps && !director->hasEnded() && frame < lastFrame; ++s, ++frame) {
-                const bool drawn = (s == steps - 1 || frame + 1 == lastFrame) && !unseen;
-                // Input reaches the game at the start of a frame, before its updates.
+                const bool newest = s == steps - 1 || frame + 1 == lastFrame;
+                const bool drawn = newest && !unseen;
+                // Input reaches the game at the start of a frame, before its updates; what
+                // the window got this turn, in the newest frame (after a long sleep in the
+                // background, the frames slept through are counted first).
                 if (watch.active()) watch.dispatch(frame, play);
                 input.setWatching(watch.active());
-                for (auto& p : pending) play(p.event, p.finger);
-                pending.clear();
+                if (newest) {
+                    for (auto& p : pending) play(p.event, p.finger);
+                    pending.clear();
+                }
                 if (director->isAnimating()) {
                     director->mainLoop(drawn);
                     shown += drawn;
+                    if (!drawn && !unseen) ++notShown;
                 } else
                     director->countIdleFrame();
             }
+            if (engine::logVerbose() && frame - firstStep > 1 && !unseen && !idle)
+                engine::logInfo("window: frames " + std::to_string(firstStep) + " to " + std::to_string(frame - 2) +
+                                " not shown at " + std::to_string(seconds(started, now)) + " s (the turn before took " +
+                                std::to_string(lastTurn * 1000.0) + " ms)");
+            // The first picture is on the screen: the game's clock starts from it.
+            if (shownBefore == 0 && shown > 0) {
+                clock.restart();
+                last = SDL_GetPerformanceCounter();
+            }
+            lastTurn = seconds(turnStarted, SDL_GetPerformanceCounter());
             if (!director->isAnimating()) {
                 // The clock stands still in the background, but a window still on the screen
                 // shows the game as it stopped, also after a resize.
@@ -238,16 +265,26 @@ int runWindow(const Options& given) {
                     backend->draw(director->getRenderer(), engine::Color3B::BLACK);
                     backend->present();
                 }
-                SDL_WaitEventTimeout(nullptr, 10); // nothing to step: do not spin
+                // Nothing to step: asleep until the window hears something, the script's
+                // next event is due or the run's last frame is (at most a second, so that
+                // the frames slept through stay counted as they pass); input that came
+                // before its frame was due is played in that frame.
+                double wake = pending.empty() ? 1.0 : clock.untilNext(); // what came waits for its frame
+                auto dueIn = [&](unsigned long at) { // frame is the next one to step
+                    return (at > frame ? static_cast<double>(at - frame) * FrameClock::kStep : 0.0) + clock.untilNext();
+                };
+                if (watch.active()) wake = std::min(wake, dueIn(watch.nextFrame()));
+                if (options.framesGiven) wake = std::min(wake, dueIn(lastFrame - 1));
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(wake * 1000.0) + 1);
             } else if (steps == 0) {
                 // Asleep until the next frame is due, not waking every millisecond to ask.
-                const double due = kStep - banked;
-                SDL_Delay(static_cast<Uint32>(std::max(1.0, due * 1000.0 - 1.0)));
+                SDL_Delay(static_cast<Uint32>(std::max(1.0, clock.untilNext() * 1000.0 - 1.0)));
             }
         }
         const double ran = static_cast<double>(SDL_GetPerformanceCounter() - started) / ticksPerSecond;
         engine::logInfo("window: " + std::to_string(shown) + " frames shown in " + std::to_string(ran) + " s (" +
-                        std::to_string(ran > 0 ? static_cast<double>(shown) / ran : 0.0) + " a second)");
+                        std::to_string(ran > 0 ? static_cast<double>(shown) / ran : 0.0) + " a second), " +
+                        std::to_string(notShown) + " not shown while the window was seen");
     }
 
     // Closing the window saves everything: the window's size and fullscreen state are kept

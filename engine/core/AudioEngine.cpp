@@ -12,6 +12,7 @@
 #include <SDL_mixer.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/AheadLoader.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/FileUtils.h"
 
@@ -71,6 +72,8 @@ std::vector<unsigned char> resampleS16(const Mix_Chunk* chunk, int channels, flo
 }
 } // namespace
 
+AudioEngine::~AudioEngine() = default;
+
 AudioEngine* AudioEngine::getInstance() {
     static AudioEngine engine;
     return &engine;
@@ -92,6 +95,10 @@ bool AudioEngine::openDevice() {
     Mix_AllocateChannels(kChannels);
     channelGain_.assign(kChannels, 1.0f);
     device_ = true;
+    // A failed load says nothing there: the effect is loaded again when it is taken, and
+    // that load says why.
+    ahead_ = std::make_unique<AheadLoader<void>>([](const std::string& path) -> void* { return Mix_LoadWAV(path.c_str()); },
+                                                 [](void* c) { Mix_FreeChunk(asChunk(c)); });
     Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
     return true;
 }
@@ -101,10 +108,28 @@ void AudioEngine::closeDevice() {
         return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    ahead_.reset(); // its thread done and what it loaded freed, while the mixer is still open
     unloadAll();
     Mix_CloseAudio();
     Mix_Quit();
     device_ = false;
+    paused_ = false;
+}
+
+void AudioEngine::pauseDevice() {
+    if (!device_ || paused_)
+        return;
+    paused_ = true;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void AudioEngine::resumeDevice() {
+    if (!device_ || !paused_)
+        return;
+    paused_ = false;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
 }
 
 void AudioEngine::unloadAll() {
@@ -159,6 +184,8 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     if (Mix_PlayMusic(asMusic(music_[file]), loop ? -1 : 1) != 0) {
         logOnce("audio: cannot play music " + file + " (" + Mix_GetError() + ")");
         musicPlaying_ = false;
+    } else if (paused_) {
+        Mix_PauseMusic(); // started in the background: heard from the return on
     }
 }
 
@@ -191,7 +218,12 @@ float AudioEngine::getBackgroundMusicVolume() const {
 
 void AudioEngine::preloadEffect(const std::string& file) {
     calls().record("audio", "preloadEffect", {file});
-    loadEffect(file);
+    if (!device_ || effects_.count(file)) return;
+    if (std::string full = pathOf(file); !full.empty()) ahead_->request(full);
+}
+
+void AudioEngine::waitForDecodesAhead() {
+    if (ahead_) ahead_->waitUntilIdle();
 }
 
 void* AudioEngine::loadEffect(const std::string& file) {
@@ -200,7 +232,8 @@ void* AudioEngine::loadEffect(const std::string& file) {
     std::string full = pathOf(file);
     if (!device_ || full.empty())
         return nullptr;
-    Mix_Chunk* c = Mix_LoadWAV(full.c_str());
+    auto* c = asChunk(ahead_->take(full));
+    if (!c) c = Mix_LoadWAV(full.c_str());
     if (!c) {
         logOnce("audio: cannot load effect " + full + " (" + Mix_GetError() + ")");
         return nullptr;
@@ -265,6 +298,7 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (ch < 0 || ch >= static_cast<int>(channelGain_.size()))
         return id; // every channel busy: this one is dropped
+    if (paused_) Mix_Pause(ch);
     channelGain_[static_cast<size_t>(ch)] = clamp01(gain);
     applyChannelVolume(ch);
     float p = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);

@@ -2,19 +2,30 @@
 // Music and effects on SDL_mixer. Every call the game makes is noted in the CallLog as
 // service "audio" (the host's device calls are not). Without an audio device (headless, or
 // none found) calls are noted, volumes and the music state are kept, and nothing plays.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace engine {
 
+template <class T>
+class AheadLoader;
+
 class AudioEngine {
 public:
     static AudioEngine* getInstance();
+    ~AudioEngine();
     // Opens the device; false (and silent from then on) when there is none.
     bool openDevice();
     void closeDevice();
     bool hasDevice() const { return device_; }
+    // The host's, as the game goes to the background and comes back: the music and the
+    // effects playing stop where they are and go on from there (nothing is decoded or mixed
+    // meanwhile). Not noted in the CallLog; nothing without a device.
+    void pauseDevice();
+    void resumeDevice();
+    bool devicePaused() const { return paused_; }
 
     void preloadBackgroundMusic(const std::string& file);
     void playBackgroundMusic(const std::string& file, bool loop);
@@ -22,7 +33,10 @@ public:
     bool isBackgroundMusicPlaying() const;
     void setBackgroundMusicVolume(float v); // 0..1
     float getBackgroundMusicVolume() const;
+    // Decoded on a helper thread; playing it before that is done waits for it.
     void preloadEffect(const std::string& file);
+    // Waits until the effects preloaded are decoded (tests).
+    void waitForDecodesAhead();
     void setEffectsVolume(float v);
     float getEffectsVolume() const;
     // Returns an id for the effect; pitch 1 is unchanged (others resample the sound, which
@@ -38,7 +52,7 @@ private:
     void* loadEffect(const std::string& file);
     void* pitchedEffect(const std::string& file, float pitch);
     void applyChannelVolume(int channel);
-    bool device_ = false;
+    bool device_ = false, paused_ = false;
     float musicVolume_ = 1, effectsVolume_ = 1;
     std::string currentMusic_;
     bool musicPlaying_ = false;
@@ -48,6 +62,7 @@ private:
     std::unordered_map<std::string, void*> pitched_;
     std::unordered_map<std::string, std::vector<unsigned char>> pitchedSamples_;
     std::vector<float> channelGain_;
+    std::unique_ptr<AheadLoader<void>> ahead_; // effects decoded ahead (Mix_Chunk*), while the device is open
     unsigned nextId_ = 1;
 };
 

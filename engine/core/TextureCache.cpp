@@ -3,10 +3,16 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -56,7 +62,82 @@ SDL_Surface* loadPicture(const std::string& path, std::string& said) {
     return s;
 }
 
+// libpng tells a damaged picture's faults on stderr itself, which only the main thread can
+// catch (loadPicture): ahead of time only pictures that libpng reads without a word are
+// decoded, PNG files whose every chunk is whole (its length within the file, its checksum
+// right) up to the end chunk. Anything else is left to the main thread, which says what is
+// wrong with it.
+uint32_t crc32Of(const unsigned char* p, size_t n, uint32_t crc = 0) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t bigEndian32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool isWholePng(const std::vector<unsigned char>& f) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (f.size() < 8 || std::memcmp(f.data(), kSignature, 8) != 0) return false;
+    for (size_t at = 8; f.size() - at >= 12;) {
+        const uint32_t length = bigEndian32(&f[at]);
+        if (length > f.size() - at - 12) return false;
+        const unsigned char* type = &f[at + 4];
+        if (crc32Of(type, 4 + size_t(length)) != bigEndian32(type + 4 + length)) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        at += 12 + size_t(length);
+    }
+    return false;
+}
+
+// The whole file when it is a regular one of a picture's size (a pipe put in its place
+// since the path was found is not waited on).
+bool readPictureFile(const std::string& path, std::vector<unsigned char>& out) {
+    constexpr off_t kMaxBytes = off_t(64) << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxBytes;
+    if (ok) {
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        ok = got == out.size();
+    }
+    ::close(fd);
+    return ok;
+}
+
+SDL_Surface* decodeAhead(const std::string& path) {
+    std::vector<unsigned char> file;
+    if (!readPictureFile(path, file) || !isWholePng(file)) return nullptr;
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+    if (!s || s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return rgba;
+}
+
 } // namespace
+
+TextureCache::TextureCache() : ahead_(decodeAhead, SDL_FreeSurface) {
+    // SDL_image readies its PNG reader on first use; done here, the helper thread only reads.
+    if (kAheadLoaderThreads) IMG_Init(IMG_INIT_PNG);
+}
 
 Texture* TextureCache::addImage(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
@@ -69,7 +150,8 @@ Texture* TextureCache::addImage(const std::string& file) {
             logOnce("missing picture: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
     } else {
         std::string said;
-        SDL_Surface* s = loadPicture(path, said);
+        SDL_Surface* s = ahead_.take(path);
+        if (!s) s = loadPicture(path, said);
         if (!s) logOnce("unreadable picture: " + path + " (" + IMG_GetError() + (said.empty() ? "" : " " + said) + ")");
         tex = Texture::createWithSurface(s, file);
     }
@@ -80,9 +162,12 @@ Texture* TextureCache::addImage(const std::string& file) {
 }
 
 void TextureCache::addImageAsync(const std::string& file, std::function<void(Texture*)> callback) {
-    // Decoded in a later frame, one picture a frame, so a launch pays only for what its first
-    // screen shows; a picture needed sooner is decoded when it is needed.
+    // Delivered in a later frame, one picture a frame, so a launch pays only for what its
+    // first screen shows; a picture needed sooner is decoded when it is needed. Where loading
+    // ahead is on (a window), the decoding is done meanwhile on a helper thread, and the
+    // frame that delivers the picture only takes it.
     pending_.push_back({file, std::move(callback), Director::getInstance()->getTotalFrames()});
+    if (!cache_.count(file)) ahead_.request(FileUtils::getInstance()->fullPathForFilename(file));
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& file) const {

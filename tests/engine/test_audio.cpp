@@ -13,6 +13,7 @@
 #include <SDL_mixer.h>
 
 #include "engine/base/Log.h"
+#include "engine/core/AheadLoader.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/FileUtils.h"
@@ -131,6 +132,57 @@ TEST_F(AudioTest, DeviceFreesPitchedCopiesCleanly) {
     audio->unloadAll();
     audio->closeDevice();
     EXPECT_FALSE(audio->hasDevice());
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// Effects preloaded are decoded on a helper thread; one that cannot be decoded there is
+// decoded again when it is played, which says why, once.
+TEST_F(AudioTest, PreloadedEffectsPlayAndABrokenOneIsToldWhenPlayed) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice())
+        GTEST_SKIP() << "no dummy audio driver";
+    std::ofstream(dir / "broken.wav") << "RIFF and nothing of a sound";
+    engine::setLoadingAhead(true);
+    audio->preloadEffect("tone.wav");
+    audio->preloadEffect("broken.wav");
+    audio->waitForDecodesAhead();
+    const int toldBefore = engine::logOnceCount();
+    audio->playEffect("tone.wav", true);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    audio->playEffect("broken.wav");
+    audio->playEffect("broken.wav");
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(engine::logOnceCount(), toldBefore + 1);
+    engine::setLoadingAhead(false);
+    audio->closeDevice();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// In the background the device holds what plays where it is, also what starts meanwhile,
+// and lets it go on on the return; the game's log of calls does not hear of it.
+TEST_F(AudioTest, BackgroundHoldsTheSoundsAndTheReturnLetsThemGoOn) {
+    audio->pauseDevice(); // no device: nothing to hold
+    EXPECT_FALSE(audio->devicePaused());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio->openDevice())
+        GTEST_SKIP() << "no dummy audio driver";
+    audio->playEffect("tone.wav", true);
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    SDL_Delay(2); // SDL_mixer marks a pause with SDL's clock, on which 0 ms means no pause
+    CallLog::instance().clear();
+    audio->pauseDevice();
+    EXPECT_TRUE(audio->devicePaused());
+    EXPECT_EQ(Mix_Paused(-1), 1);
+    audio->playEffect("tone.wav", true);
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    audio->resumeDevice();
+    EXPECT_FALSE(audio->devicePaused());
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    ASSERT_EQ(CallLog::instance().records().size(), 1u);
+    EXPECT_EQ(CallLog::instance().records()[0].call, "playEffect");
+    audio->closeDevice();
+    EXPECT_FALSE(audio->devicePaused());
     unsetenv("SDL_AUDIODRIVER");
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/core/AheadLoader.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/TextureCache.h"
@@ -57,6 +58,15 @@ protected:
         std::filesystem::create_directories((dir_ / name).parent_path());
         ASSERT_EQ(IMG_SavePNG(s, (dir_ / name).c_str()), 0);
         SDL_FreeSurface(s);
+    }
+    // A PNG whose picture data no longer matches its checksum.
+    void writeDamagedPng(const std::string& name) {
+        writePng(name, 16, 16, Color4B(0, 255, 0, 255));
+        std::string png = test_support::readAll(dir_ / name);
+        const size_t data = png.find("IDAT");
+        ASSERT_NE(data, std::string::npos);
+        png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55);
+        test_support::writeAll(dir_ / name, png);
     }
     std::filesystem::path dir_;
 };
@@ -368,12 +378,7 @@ TEST_F(RenderTest, PictureLoadsThroughSearchPathsOnce) {
 // A pipe or a folder in place of a picture was called missing, and a damaged PNG put
 // libpng's own line on the terminal beside the game's: one line, from the game, with the cause.
 TEST_F(RenderTest, UnreadablePictureIsAPlaceholderWithOneLineThatSaysWhy) {
-    writePng("damaged.png", 16, 16, Color4B(0, 255, 0, 255));
-    std::string png = test_support::readAll(dir_ / "damaged.png");
-    const size_t data = png.find("IDAT");
-    ASSERT_NE(data, std::string::npos);
-    png[data + 6] = static_cast<char>(png[data + 6] ^ 0x55); // the checksum no longer holds
-    test_support::writeAll(dir_ / "damaged.png", png);
+    writeDamagedPng("damaged.png");
     test_support::writeAll(dir_ / "text.png", "not a png");
     std::filesystem::create_directories(dir_ / "folder.png");
     ASSERT_EQ(::mkfifo((dir_ / "pipe.png").c_str(), 0600), 0);
@@ -421,6 +426,52 @@ TEST_F(RenderTest, AsyncLoadsDecodeOneAFrameInLaterFramesUnlessNeededSooner) {
     EXPECT_TRUE(got[2]->isPlaceholder());
     Director::getInstance()->mainLoop(false);
     EXPECT_EQ(got.size(), 3u); // once only
+}
+
+// Pictures loaded asynchronously are decoded ahead on a helper thread, whose stderr nobody
+// catches: a damaged or cut picture must still come out as the one line the game says, and a
+// sound one with its own pixels.
+TEST_F(RenderTest, AsyncLoadsDecodedAheadGiveThePicturesAndTheLinesOfALoadHere) {
+    writePng("green.png", 16, 8, Color4B(0, 255, 0, 255));
+    writeDamagedPng("damaged.png");
+    writePng("cut.png", 16, 16, Color4B(255, 0, 0, 255));
+    const std::string whole = test_support::readAll(dir_ / "cut.png");
+    test_support::writeAll(dir_ / "cut.png", whole.substr(0, whole.size() / 2));
+    test_support::writeAll(dir_ / "text.png", "not a png");
+    struct Case {
+        const char* name;
+        bool placeholder;
+    };
+    const Case cases[] = {{"green.png", false}, {"damaged.png", true}, {"cut.png", true}, {"text.png", true}};
+    setLoadingAhead(true);
+    setLogQuiet(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director::resetInstance();
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        Texture* got = nullptr;
+        testing::internal::CaptureStderr();
+        cache->addImageAsync(c.name, [&](Texture* t) { got = t; });
+        cache->waitForDecodesAhead();
+        for (int frame = 0; frame < 3 && !got; ++frame) Director::getInstance()->mainLoop(false);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->isPlaceholder(), c.placeholder);
+        if (c.placeholder) {
+            const std::string says = "unreadable picture: " + (dir_ / c.name).string() + " (";
+            EXPECT_EQ(said.rfind(says, 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        } else {
+            EXPECT_EQ(said, "");
+            ASSERT_EQ(got->getPixelsWide(), 16);
+            ASSERT_EQ(got->getPixelsHigh(), 8);
+            ASSERT_TRUE(got->getSurface());
+            const auto* px = static_cast<const uint8_t*>(got->getSurface()->pixels) + 3 * got->getSurface()->pitch + 5 * 4;
+            EXPECT_EQ(std::vector<int>(px, px + 4), (std::vector<int>{0, 255, 0, 255}));
+        }
+    }
+    setLogQuiet(true);
+    setLoadingAhead(false);
 }
 
 // ---- the software backend ----
