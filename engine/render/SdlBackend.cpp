@@ -153,8 +153,16 @@ void SdlBackend::destroyHandle(void* p) {
 SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     if (!texture) return nullptr;
     if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
-    if (!texture->getSurface()) return nullptr;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    // A window keeps only the renderer's copy, so a packed picture goes there without being
+    // unpacked whole first; an offscreen surface keeps the pixels for its stencils.
+    SDL_Texture* t = nullptr;
+    if (window_ && texture->isPacked()) {
+        t = uploadPacked(texture);
+    } else if (texture->getSurface()) {
+        t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    } else {
+        return nullptr;
+    }
     if (!t) {
         logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
         return nullptr;
@@ -166,6 +174,27 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     // A window's renderer keeps its own copy: two copies of every picture would be a third
     // of the window's memory at 1080p.
     if (window_) texture->releasePixels();
+    return t;
+}
+
+SDL_Texture* SdlBackend::uploadPacked(const Texture* texture) {
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    // What SDL_CreateTextureFromSurface makes of an RGBA32 surface, filled a band of rows at
+    // a time.
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    constexpr int kBand = 64;
+    std::vector<uint32_t> band(static_cast<size_t>(w) * std::min(h, kBand));
+    for (int y = 0; y < h; y += kBand) {
+        const int rows = std::min(kBand, h - y);
+        texture->copyRows(y, rows, band.data(), w * 4);
+        const SDL_Rect r{0, y, w, rows};
+        if (SDL_UpdateTexture(t, &r, band.data(), w * 4) != 0) {
+            SDL_DestroyTexture(t);
+            return nullptr;
+        }
+    }
     return t;
 }
 

@@ -95,6 +95,7 @@ private:
     };
     SdlBackend() = default;
     SDL_Texture* textureFor(Texture* texture);
+    SDL_Texture* uploadPacked(const Texture* texture);
     static void destroyHandle(void* handle);
     void fitToOutput();
     void applyClip();
