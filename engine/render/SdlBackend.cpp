@@ -615,8 +615,13 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
                     break;
                 }
             // A size asked for in two frames running is worth a copy: one that changes every
-            // frame (a picture growing) would be stretched twice for nothing.
-            if (!t && std::any_of(lastAsked_.begin(), lastAsked_.end(), [&](const Stretched& e) { return e.same(key); }))
+            // frame (a picture growing) would be stretched twice for nothing. A picture kept at
+            // another size that nothing drew this frame has moved to this one (a planet sliding,
+            // whose edge rounds to a pixel more or less): its copy goes first and this size is
+            // stretched into a copy at once, so that neither a second copy nor SDL's own stretch
+            // of it (as large) is ever held beside it.
+            if (!t && (dropUnusedCopiesOf(key.serial) ||
+                       std::any_of(lastAsked_.begin(), lastAsked_.end(), [&](const Stretched& e) { return e.same(key); })))
                 t = stretchedCopy(c.texture, src, w, h);
             if (!t) continue;
             stretchedFor_[i] = t;
@@ -642,6 +647,21 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
         stretchedBytes_ -= stretched_[k].bytes;
         stretched_.erase(stretched_.begin() + static_cast<std::ptrdiff_t>(k));
     }
+}
+
+bool SdlBackend::dropUnusedCopiesOf(uint64_t serial) {
+    bool dropped = false;
+    for (size_t k = 0; k < stretched_.size();) {
+        if (stretched_[k].serial != serial || stretched_[k].lastUsed == frame_) {
+            ++k;
+            continue;
+        }
+        SDL_DestroyTexture(stretched_[k].texture);
+        stretchedBytes_ -= stretched_[k].bytes;
+        stretched_.erase(stretched_.begin() + static_cast<std::ptrdiff_t>(k));
+        dropped = true;
+    }
+    return dropped;
 }
 
 SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h) {

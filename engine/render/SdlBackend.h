@@ -56,6 +56,8 @@ public:
     // byte, except where a clip cuts such a copy: SDL stretches only the part it keeps, from a
     // rounded part of the picture, while a kept copy is cut exactly.
     void setKeepStretchedCopies(bool on) { keepStretched_ = on; }
+    // The bytes the kept stretched copies take.
+    size_t keptStretchedBytes() const { return stretchedBytes_; }
     // How many quads of the last draw drew from a kept stretched copy.
     int lastStretchedQuads() const {
         return static_cast<int>(stretchedFor_.size() - static_cast<size_t>(std::count(stretchedFor_.begin(), stretchedFor_.end(), nullptr)));
@@ -107,6 +109,8 @@ private:
     // Large pictures drawn scaled: which quads draw from a copy stretched once (stretchedFor_).
     void useStretchedCopies(const Renderer& list);
     SDL_Texture* stretchedCopy(Texture* texture, const SDL_Rect& src, int w, int h);
+    // Lets go of the copies of a picture that no quad drew from this frame; whether there were any.
+    bool dropUnusedCopiesOf(uint64_t serial);
     // A picture stretched to the size a quad draws it at, kept while quads draw it so.
     struct Stretched {
         uint64_t serial; // the picture's

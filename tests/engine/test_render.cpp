@@ -785,6 +785,40 @@ TEST_F(RenderTest, UprightPicturesShowEveryTexelAndMeetTheirNeighbours) {
     }
 }
 
+// A large picture drawn scaled at one size is stretched once and kept; one that moves to
+// another size (a sliding picture whose edge rounds to a pixel more or less) lets go of its
+// copy and is drawn from a new one at once: never two copies of it, nor SDL's own stretch of
+// it beside its copy. The pixels are SDL's own stretch's all along.
+TEST_F(RenderTest, PictureMovingToAnotherSizeReplacesItsStretchedCopyAtOnce) {
+    auto kept = SdlBackend::createSoftware(320, 200);
+    auto plain = SdlBackend::createSoftware(320, 200);
+    plain->setKeepStretchedCopies(false);
+    Ref<Texture> t = Texture::createWithSurface(surfaceOf(200, 100, noise), "picture");
+    Ref<Sprite> s = Sprite::createWithTexture(t);
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(10, 20);
+    struct Frame {
+        float scale;
+        int stretchedQuads;
+        int keptW, keptH; // the one copy kept after the frame, 0 none
+    };
+    const Frame frames[] = {
+        {1.37f, 0, 0, 0},      // a size seen once may be a picture growing: SDL stretches it
+        {1.37f, 1, 274, 137},  // the same size again: stretched once and kept
+        {1.37f, 1, 274, 137},  // drawn from the copy
+        {1.375f, 1, 275, 138}, // a pixel larger: its copy at once, the old one gone
+        {1.37f, 1, 274, 137},  // and back
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        s->setScale(frames[i].scale);
+        const Pixels got = render(*kept, *s, Size(320, 200));
+        EXPECT_EQ(kept->lastStretchedQuads(), frames[i].stretchedQuads);
+        EXPECT_EQ(kept->keptStretchedBytes(), static_cast<size_t>(frames[i].keptW) * frames[i].keptH * 4);
+        EXPECT_EQ(got.rgba, render(*plain, *s, Size(320, 200)).rgba);
+    }
+}
+
 TEST_F(RenderTest, PictureOutlivingItsBackendIsUploadedAgainElsewhere) {
     Ref<Texture> t = Texture::createSolid(4, 4, Color4B(0, 0, 255, 255), "t");
     Ref<Sprite> s = Sprite::createWithTexture(t);
