@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/render/Texture.h"
@@ -57,6 +61,19 @@ bool noGpuDevice() {
     for (const char* node : {"/dev/dri", "/dev/nvidiactl"})
         if (access(node, F_OK) == 0) return false;
     return true;
+}
+
+// A window's frames free blocks of megabytes (SDL's stretch of a scaled picture for one
+// frame, a kept copy replaced); glibc keeps their pages, and those of every hole they leave
+// between live blocks, as the process's own. A second's frames apart they are handed back
+// to the system: at 1080p a few megabytes of a window's resident size that held nothing.
+// Pages reused later come back at a fault each, a few hundred a second at most.
+constexpr unsigned kFramesBetweenTrims = 60;
+
+void givePagesBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -415,6 +432,10 @@ void SdlBackend::fitToOutput() {
 }
 
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
+    if (window_ && ++drawsSinceTrim_ >= kFramesBetweenTrims) {
+        drawsSinceTrim_ = 0;
+        givePagesBack();
+    }
     geometryCalls_ = 0;
     clips_.clear();
     masks_.clear();

@@ -128,6 +128,7 @@ private:
     size_t stretchedBytes_ = 0;
     bool keepStretched_ = true;
     unsigned frame_ = 0;
+    unsigned drawsSinceTrim_ = 0; // a window's draws since the allocator last gave pages back
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_; // per quad, relative to its batch's first vertex
