@@ -154,6 +154,8 @@ Texture* TextureCache::addImage(const std::string& file) {
         if (!s) s = loadPicture(path, said);
         if (!s) logOnce("unreadable picture: " + path + " (" + IMG_GetError() + (said.empty() ? "" : " " + said) + ")");
         tex = Texture::createWithSurface(s, file);
+        // Most pictures are loaded ahead of the screen that shows them.
+        if (tex) tex->pack();
     }
     // The placeholder is cached under the name too, so the miss is reported and paid once.
     if (!tex) tex = makePlaceholder(file);

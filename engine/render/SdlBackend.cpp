@@ -12,6 +12,10 @@
 
 #include <sys/stat.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/render/SoftBlend.h"
@@ -58,6 +62,19 @@ bool noGpuDevice() {
     for (const char* node : {"/dev/dri", "/dev/nvidiactl"})
         if (access(node, F_OK) == 0) return false;
     return true;
+}
+
+// A window's frames free blocks of megabytes (SDL's stretch of a scaled picture for one
+// frame, a kept copy replaced); glibc keeps their pages, and those of every hole they leave
+// between live blocks, as the process's own. A second's frames apart they are handed back
+// to the system: at 1080p a few megabytes of a window's resident size that held nothing.
+// Pages reused later come back at a fault each, a few hundred a second at most.
+constexpr unsigned kFramesBetweenTrims = 60;
+
+void givePagesBack() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -155,9 +172,18 @@ void SdlBackend::destroyHandle(void* p) {
 SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     if (!texture) return nullptr;
     if (auto* h = static_cast<TextureHandle*>(texture->backendHandle(this)); h && h->owner == this) return h->texture;
-    if (!texture->getSurface()) return nullptr;
-    SDL_Texture* t = softwareWindow_ ? readableTexture(texture->getSurface()) : nullptr;
-    if (!t) t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    // A window keeps only the renderer's copy, so a packed picture goes there without being
+    // unpacked whole first; an offscreen surface keeps the pixels for its stencils. A software
+    // window keeps its pictures where the backend can read them (readableTexture).
+    SDL_Texture* t = nullptr;
+    if (window_ && texture->isPacked()) {
+        t = uploadPacked(texture);
+    } else if (texture->getSurface()) {
+        if (softwareWindow_) t = readableTexture(texture->getSurface());
+        if (!t) t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
+    } else {
+        return nullptr;
+    }
     if (!t) {
         logOnce("cannot upload picture: " + texture->getName() + " (" + SDL_GetError() + ")");
         return nullptr;
@@ -190,6 +216,40 @@ SDL_Texture* SdlBackend::readableTexture(SDL_Surface* surface) {
     SDL_UnlockTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     pixelsOf_[t] = PicturePixels{pixels, pitch, surface->w, surface->h, format};
+    return t;
+}
+
+SDL_Texture* SdlBackend::uploadPacked(const Texture* texture) {
+    const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
+    // What SDL_CreateTextureFromSurface makes of an RGBA32 surface, filled a band of rows at
+    // a time; in a software window, straight into a streaming texture the backend reads too.
+    if (softwareWindow_) {
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+            texture->copyRows(0, h, static_cast<uint32_t*>(pixels), pitch);
+            SDL_UnlockTexture(t);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            pixelsOf_[t] = PicturePixels{pixels, pitch, w, h, SDL_PIXELFORMAT_RGBA32};
+            return t;
+        }
+        if (t) SDL_DestroyTexture(t);
+    }
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    constexpr int kBand = 64;
+    std::vector<uint32_t> band(static_cast<size_t>(w) * std::min(h, kBand));
+    for (int y = 0; y < h; y += kBand) {
+        const int rows = std::min(kBand, h - y);
+        texture->copyRows(y, rows, band.data(), w * 4);
+        const SDL_Rect r{0, y, w, rows};
+        if (SDL_UpdateTexture(t, &r, band.data(), w * 4) != 0) {
+            SDL_DestroyTexture(t);
+            return nullptr;
+        }
+    }
     return t;
 }
 
@@ -410,6 +470,10 @@ void SdlBackend::fitToOutput() {
 }
 
 void SdlBackend::draw(const Renderer& list, Color3B clear) {
+    if (window_ && ++drawsSinceTrim_ >= kFramesBetweenTrims) {
+        drawsSinceTrim_ = 0;
+        givePagesBack();
+    }
     geometryCalls_ = 0;
     ownFillsDrawn_ = 0;
     ownCopiesDrawn_ = 0;
@@ -795,9 +859,13 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
             if (auto it = stretched_.find(key); it != stretched_.end()) {
                 it->second.lastUsed = frame_;
                 t = it->second.texture;
-            } else if (lastAsked_.count(key)) {
+            } else if (lastAsked_.count(key) || (key.w * key.h >= kLargeStretched && dropUnusedCopiesOf(key))) {
                 // A size asked for in two frames running is worth a copy: one that changes
-                // every frame (a picture growing) would be stretched twice for nothing.
+                // every frame (a picture growing) would be stretched twice for nothing. A large
+                // picture kept at another size that nothing drew this frame has moved to this
+                // one (a planet sliding, whose edge rounds to a pixel more or less): its copy
+                // goes first and this size is stretched into a copy at once, so that neither a
+                // second copy nor SDL's own stretch of it (as large) is ever held beside it.
                 t = stretchedCopy(c.texture, key);
             }
             if (!t) continue;
@@ -823,6 +891,23 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
         stretchedBytes_ -= e.bytes;
         it = stretched_.erase(it);
     }
+}
+
+bool SdlBackend::dropUnusedCopiesOf(const StretchKey& key) {
+    bool dropped = false;
+    for (auto it = stretched_.begin(); it != stretched_.end();) {
+        const bool large = it->first.w * it->first.h >= kLargeStretched;
+        if (it->first.serial != key.serial || it->first.mirrored != key.mirrored || !large || it->second.lastUsed == frame_) {
+            ++it;
+            continue;
+        }
+        pixelsOf_.erase(it->second.texture);
+        SDL_DestroyTexture(it->second.texture);
+        stretchedBytes_ -= it->second.bytes;
+        it = stretched_.erase(it);
+        dropped = true;
+    }
+    return dropped;
 }
 
 SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const StretchKey& key) {

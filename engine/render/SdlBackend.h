@@ -58,6 +58,8 @@ public:
     // byte, except where a clip cuts such a copy: SDL stretches only the part it keeps, from a
     // rounded part of the picture, while a kept copy is cut exactly.
     void setKeepStretchedCopies(bool on) { keepStretched_ = on; }
+    // The bytes the kept stretched copies take.
+    size_t keptStretchedBytes() const { return stretchedBytes_; }
     // How many quads of the last draw drew from a kept stretched copy.
     int lastStretchedQuads() const {
         return static_cast<int>(stretchedFor_.size() - static_cast<size_t>(std::count(stretchedFor_.begin(), stretchedFor_.end(), nullptr)));
@@ -108,6 +110,7 @@ private:
     };
     SdlBackend() = default;
     SDL_Texture* textureFor(Texture* texture);
+    SDL_Texture* uploadPacked(const Texture* texture);
     static void destroyHandle(void* handle);
     void fitToOutput();
     void applyClip();
@@ -140,6 +143,8 @@ private:
     };
     SDL_Texture* stretchedCopy(Texture* texture, const StretchKey& key);
     SDL_Texture* readableStretch(const PicturePixels& from, const SDL_Rect& src, const StretchKey& key);
+    // Lets go of the large copies of a picture that no quad drew from this frame; whether there were any.
+    bool dropUnusedCopiesOf(const StretchKey& key);
     std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
     // The stretched copies this frame and the last asked for.
     std::unordered_set<StretchKey, StretchHash> asked_, lastAsked_;
@@ -163,6 +168,7 @@ private:
     bool scratchUsed_ = false;
     std::unordered_map<SDL_Texture*, PicturePixels> pixelsOf_;
     unsigned frame_ = 0;
+    unsigned drawsSinceTrim_ = 0; // a window's draws since the allocator last gave pages back
     std::unordered_set<TextureHandle*> handles_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_; // per quad, relative to its batch's first vertex

@@ -1,6 +1,7 @@
 #pragma once
 // A picture in memory. It keeps its pixels (RGBA) so that headless runs and tests know its
 // size without a display; a backend uploads it on first use.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ public:
     const std::string& getName() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
     void setPlaceholder(bool p) { placeholder_ = p; }
-    SDL_Surface* getSurface() const { return surface_; }
+    // Its pixels as a surface (RGBA32), unpacked first if they are packed; null once released.
+    SDL_Surface* getSurface() const;
     // Alpha (0-255) of the pixel at (x, y) from the top-left; 0 outside.
     uint8_t alphaAt(int x, int y) const;
     // Every pixel fully opaque (looked at once, on the first question): what the picture
@@ -37,6 +39,18 @@ public:
     // window draws from: the picture keeps its size and whether it is opaque, and alphaAt()
     // answers 0 from then on (only a software surface masks by a stencil's alpha).
     void releasePixels();
+
+    // Keeps the pixels run-length packed, when that takes at most half their room, until
+    // something asks for them. A picture loaded ahead of its first use (the game's large ones
+    // are mostly flat colour and clear space) then costs a few per cent of its size; it is
+    // unpacked the same to the byte. Whether it is opaque is known before.
+    void pack();
+    bool isPacked() const { return !packed_.empty(); }
+    // Writes rows first .. first + count - 1 (from the top) as RGBA32 to out, pitch bytes
+    // apart, packed or not; nothing once the pixels are released.
+    void copyRows(int first, int count, void* out, int pitch) const;
+    // The bytes its pixels take now: unpacked, packed, or none.
+    size_t pixelBytes() const;
     // Unique for the life of the process (an address may be reused by the next picture):
     // what tells a frame's picture from the last frame's one.
     uint64_t serial() const { return serial_; }
@@ -48,7 +62,13 @@ public:
 private:
     Texture();
     uint64_t serial_;
-    SDL_Surface* surface_ = nullptr;
+    // One of the two holds the pixels, or neither once they are released: a packed picture
+    // is unpacked into the surface the first time a caller asks for the surface.
+    mutable SDL_Surface* surface_ = nullptr;
+    // Per row: words of the form count | kRun followed by one pixel repeated count times, or
+    // count followed by count pixels. rowStart_ holds where each row begins.
+    mutable std::vector<uint32_t> packed_;
+    mutable std::vector<uint32_t> rowStart_;
     int width_ = 0, height_ = 0;
     float contentScale_ = 1;
     std::string name_;

@@ -371,6 +371,8 @@ TEST_F(RenderTest, PictureLoadsThroughSearchPathsOnce) {
     EXPECT_EQ(t->getPixelsHigh(), 4);
     EXPECT_EQ(cache->addImage("dot.png"), t);
     EXPECT_EQ(cache->getTextureForKey("dot.png"), t);
+    EXPECT_TRUE(t->isPacked()); // one colour: kept packed until its pixels are asked for
+    EXPECT_TRUE(t->isOpaque());
     EXPECT_EQ(t->alphaAt(1, 1), 255);
     EXPECT_EQ(t->alphaAt(6, 0), 0); // outside
 }
@@ -472,6 +474,133 @@ TEST_F(RenderTest, AsyncLoadsDecodedAheadGiveThePicturesAndTheLinesOfALoadHere) 
     }
     setLogQuiet(true);
     setLoadingAhead(false);
+}
+
+// ---- packed pictures ----
+
+namespace {
+
+// An RGBA32 surface whose pixel (x, y) is pixel(x, y).
+SDL_Surface* surfaceOf(int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch)[x] =
+                pixel(x, y);
+    return s;
+}
+
+std::vector<uint32_t> pixelsOf(const SDL_Surface* s) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        out.insert(out.end(), row, row + s->w);
+    }
+    return out;
+}
+
+uint32_t noise(int x, int y) {
+    uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u;
+    v ^= v >> 13;
+    return v * 2246822519u;
+}
+
+} // namespace
+
+// Pictures are kept run-length packed until their pixels are needed: whatever the runs, each
+// comes back the same to the byte, row by row or whole, and one that would not pack to half
+// its size is kept as it is.
+TEST_F(RenderTest, PackedPicturesComeBackTheSameToTheByte) {
+    constexpr uint32_t kClear = 0x00000000u, kWhite = 0xffffffffu, kRed = 0xff0000ffu;
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<uint32_t(int, int)> pixel;
+        bool packs, opaque;
+    };
+    const std::vector<Case> cases = {
+        {"one colour", 40, 30, [](int, int) { return kRed; }, true, true},
+        {"a disc on clear", 64, 64,
+         [](int x, int y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) < 400 ? kWhite : kClear; }, true, false},
+        // A run that ends one row and goes on in the next.
+        {"runs across row ends", 40, 9, [](int x, int y) { return (x + y * 40) % 17 < 13 ? kWhite : noise(x, y); }, true,
+         false},
+        // Pairs of one pixel, too short to be runs, between runs.
+        {"short stretches between runs", 50, 4, [](int x, int y) { return x % 20 < 14 ? kRed : noise(x / 2, y); }, true,
+         false},
+        // A row of one pixel takes two words packed: not worth it.
+        {"one column", 1, 40, [](int, int y) { return y < 20 ? kWhite : kRed; }, false, true},
+        {"one row", 40, 1, [](int x, int) { return x < 39 ? kClear : kWhite; }, true, false},
+        {"noise", 32, 32, noise, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* s = surfaceOf(c.w, c.h, c.pixel);
+        const std::vector<uint32_t> want = pixelsOf(s);
+        const size_t raw = want.size() * 4;
+        Ref<Texture> t = Texture::createWithSurface(s, c.name);
+        ASSERT_TRUE(t);
+        t->pack();
+        EXPECT_EQ(t->isPacked(), c.packs);
+        EXPECT_EQ(t->isOpaque(), c.opaque);
+        if (c.packs) EXPECT_LE(t->pixelBytes(), raw / 2 + c.h * 4);
+        else EXPECT_EQ(t->pixelBytes(), raw);
+        // In bands of three rows, the last one short, as an upload reads them.
+        std::vector<uint32_t> rows(want.size(), 0x12345678u);
+        for (int y = 0; y < c.h; y += 3) t->copyRows(y, 3, rows.data() + static_cast<size_t>(y) * c.w, c.w * 4);
+        EXPECT_EQ(rows, want);
+        EXPECT_EQ(t->alphaAt(c.w - 1, c.h - 1), want.back() >> 24); // RGBA32: alpha is the last byte
+        ASSERT_NE(t->getSurface(), nullptr);
+        EXPECT_FALSE(t->isPacked());
+        EXPECT_EQ(pixelsOf(t->getSurface()), want);
+        t->releasePixels();
+        EXPECT_EQ(t->pixelBytes(), 0u);
+        EXPECT_EQ(t->getSurface(), nullptr);
+        EXPECT_EQ(t->isOpaque(), c.opaque);
+    }
+}
+
+// A window's renderer takes a packed picture without its being unpacked first: it shows the
+// same pixels as the picture unpacked, scaled or not, and the picture keeps no pixels after.
+TEST_F(RenderTest, PackedPictureShowsInAWindowAsItsPixelsDo) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_Window* window = SDL_CreateWindow("Vellora", 0, 0, 96, 80, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    // Taller than a band of rows, with runs, short stretches and soft edges.
+    auto picture = [] {
+        return surfaceOf(70, 150, [](int x, int y) {
+            if ((x - 35) * (x - 35) + (y - 75) * (y - 75) > 1200) return 0u;
+            return x % 9 < 6 ? 0xff20c040u : (noise(x, y) & 0x7f7f7f7fu) | 0x80000000u;
+        });
+    };
+    std::vector<Pixels> shown;
+    for (bool packed : {true, false}) {
+        auto backend = SdlBackend::createForWindow(window, 96, 80);
+        ASSERT_TRUE(backend);
+        Ref<Texture> t = Texture::createWithSurface(picture(), "picture");
+        if (packed) t->pack();
+        ASSERT_EQ(t->isPacked(), packed);
+        Ref<Node> root = Node::create();
+        Ref<Sprite> whole = Sprite::createWithTexture(t);
+        whole->setAnchorPoint(Vec2(0, 0));
+        root->addChild(whole);
+        Ref<Sprite> scaled = Sprite::createWithTexture(t);
+        scaled->setAnchorPoint(Vec2(0, 0));
+        scaled->setPosition(50, 10);
+        scaled->setScale(0.37f);
+        root->addChild(scaled);
+        shown.push_back(render(*backend, *root, Size(96, 80), Color3B(10, 20, 30)));
+        EXPECT_EQ(t->pixelBytes(), 0u); // the renderer's copy is all the window draws from
+        EXPECT_EQ(t->alphaAt(35, 75), 0);
+    }
+    EXPECT_EQ(shown[0].rgba, shown[1].rgba);
+    EXPECT_NE(shown[0].at(35, 40), Color4B(10, 20, 30, 255)); // the picture did show
+    SDL_DestroyWindow(window);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // ---- the software backend ----
@@ -708,6 +837,40 @@ TEST_F(RenderTest, UprightPicturesShowEveryTexelAndMeetTheirNeighbours) {
         Pixels px = render(*backend, *s, Size(1280, 720));
         for (int y = 5; y < 720; y += 71)
             for (int x = 5; x < 1280; x += 97) EXPECT_EQ(px.at(x, y), Color4B(40, 200, 90, 255)) << x << "," << y;
+    }
+}
+
+// A large picture drawn scaled at one size is stretched once and kept; one that moves to
+// another size (a sliding picture whose edge rounds to a pixel more or less) lets go of its
+// copy and is drawn from a new one at once: never two copies of it, nor SDL's own stretch of
+// it beside its copy. The pixels are SDL's own stretch's all along.
+TEST_F(RenderTest, PictureMovingToAnotherSizeReplacesItsStretchedCopyAtOnce) {
+    auto kept = SdlBackend::createSoftware(320, 200);
+    auto plain = SdlBackend::createSoftware(320, 200);
+    plain->setKeepStretchedCopies(false);
+    Ref<Texture> t = Texture::createWithSurface(surfaceOf(200, 100, noise), "picture");
+    Ref<Sprite> s = Sprite::createWithTexture(t);
+    s->setAnchorPoint(Vec2(0, 0));
+    s->setPosition(10, 20);
+    struct Frame {
+        float scale;
+        int stretchedQuads;
+        int keptW, keptH; // the one copy kept after the frame, 0 none
+    };
+    const Frame frames[] = {
+        {1.37f, 0, 0, 0},      // a size seen once may be a picture growing: SDL stretches it
+        {1.37f, 1, 274, 137},  // the same size again: stretched once and kept
+        {1.37f, 1, 274, 137},  // drawn from the copy
+        {1.375f, 1, 275, 138}, // a pixel larger: its copy at once, the old one gone
+        {1.37f, 1, 274, 137},  // and back
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        SCOPED_TRACE(i);
+        s->setScale(frames[i].scale);
+        const Pixels got = render(*kept, *s, Size(320, 200));
+        EXPECT_EQ(kept->lastStretchedQuads(), frames[i].stretchedQuads);
+        EXPECT_EQ(kept->keptStretchedBytes(), static_cast<size_t>(frames[i].keptW) * frames[i].keptH * 4);
+        EXPECT_EQ(got.rgba, render(*plain, *s, Size(320, 200)).rgba);
     }
 }
 
