@@ -11,6 +11,7 @@
 // child has no thread to wait for).
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -41,8 +42,10 @@ class AheadLoader {
 public:
     // load runs on the helper thread and returns null when it cannot load a file (the
     // caller then loads it itself and says why); release frees what nobody took.
-    AheadLoader(std::function<T*(const std::string&)> load, void (*release)(T*))
-        : load_(std::move(load)), release_(release) {}
+    // At most mostAhead loaded files wait to be taken: big pictures decoded all at once would
+    // each be held whole at the same time.
+    AheadLoader(std::function<T*(const std::string&)> load, void (*release)(T*), size_t mostAhead = SIZE_MAX)
+        : load_(std::move(load)), release_(release), mostAhead_(std::max<size_t>(mostAhead, 1)) {}
     AheadLoader(const AheadLoader&) = delete;
     AheadLoader& operator=(const AheadLoader&) = delete;
     ~AheadLoader() { stop(); }
@@ -76,14 +79,16 @@ public:
         if (it == done_.end()) return nullptr;
         T* got = it->second;
         done_.erase(it);
+        lock.unlock();
+        changed_.notify_all(); // room for the next one
         return got;
     }
 
-    // Waits until every file asked for has been loaded (tests, and callers that would
-    // rather wait now than in a later frame).
+    // Waits until every file asked for has been loaded, or as many as may wait to be taken
+    // (tests, and callers that would rather wait now than in a later frame).
     void waitUntilIdle() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return queue_.empty() && loading_.empty(); });
+        changed_.wait(lock, [&] { return (queue_.empty() || done_.size() >= mostAhead_) && loading_.empty(); });
     }
 
     // Drops the queue, waits for the file on the thread, ends the thread and frees what was
@@ -105,7 +110,7 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            changed_.wait(lock, [&] { return stopping_ || (!queue_.empty() && done_.size() < mostAhead_); });
             if (stopping_) return;
             loading_ = queue_.front();
             queue_.pop_front();
@@ -121,6 +126,7 @@ private:
 
     std::function<T*(const std::string&)> load_;
     void (*release_)(T*);
+    size_t mostAhead_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> queue_;

@@ -134,7 +134,11 @@ SDL_Surface* decodeAhead(const std::string& path) {
 
 } // namespace
 
-TextureCache::TextureCache() : ahead_(decodeAhead, SDL_FreeSurface) {
+// Pictures decoded ahead and not taken yet: a screen's large pictures (up to 8 MB each at
+// 1080p) are held whole until their frame, so only a couple at a time.
+constexpr size_t kPicturesAhead = 2;
+
+TextureCache::TextureCache() : ahead_(decodeAhead, SDL_FreeSurface, kPicturesAhead) {
     // SDL_image readies its PNG reader on first use; done here, the helper thread only reads.
     if (kAheadLoaderThreads) IMG_Init(IMG_INIT_PNG);
 }

@@ -577,9 +577,10 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (surface_) SDL_RenderFlush(renderer_);
-    // A frame without a scaled copy lets go of the pixels the last one was stretched into.
-    if (!scratchUsed_) std::vector<uint32_t>().swap(scratch_);
-    scratchUsed_ = false;
+    // The pixels scaled copies are stretched into are kept for the next frame at the size this
+    // one needed (none, without a scaled copy): a large picture scaled once is not held.
+    if (scratchNeed_ * 2 < scratch_.size()) std::vector<uint32_t>(scratchNeed_).swap(scratch_);
+    scratchNeed_ = 0;
 }
 
 void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
@@ -788,12 +789,21 @@ bool SdlBackend::drawScaled(const PicturePixels& px, const SDL_Vertex* v, const 
     SDL_Rect inClip;
     const bool pastEdge = rect.x < 0 || rect.y < 0 || rect.x + rect.w > all.w || rect.y + rect.h > all.h;
     if (!pastEdge && !(SDL_IntersectRect(&rect, &clip, &inClip) && SDL_RectEquals(&inClip, &rect))) return false;
-    SDL_Rect seen;
-    if (!SDL_IntersectRect(&rect, &clip, &seen)) return true;
+    SDL_Rect inWindow, seen;
+    if (!SDL_IntersectRect(&rect, &all, &inWindow) || !SDL_IntersectRect(&inWindow, &clip, &seen)) return true;
     const SDL_Rect src = sdlSourceRect(v, px.w, px.h);
-    const size_t n = static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h);
+    // Only the part that shows is stretched, as SDL would stretch it whole.
+    const SDL_Rect part{seen.x - rect.x, seen.y - rect.y, seen.w, seen.h};
+    size_t n = static_cast<size_t>(seen.w) * static_cast<size_t>(seen.h);
     if (scratch_.size() < n) scratch_.resize(n);
-    scratchUsed_ = true;
+    if (stretchLinearPart(px, src, rect.w, rect.h, part, scratch_.data(), seen.w * 4)) {
+        scratchNeed_ = std::max(scratchNeed_, n);
+        const PicturePixels scaled{scratch_.data(), seen.w * 4, seen.w, seen.h, px.format};
+        return blendPicture(scaled, SDL_Rect{0, 0, seen.w, seen.h}, fillTarget_, seen, clip, v[0].color);
+    }
+    n = static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h);
+    if (scratch_.size() < n) scratch_.resize(n);
+    scratchNeed_ = std::max(scratchNeed_, n);
     SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(px.pixels), px.w, px.h, 32, px.pitch, px.format);
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), rect.w, rect.h, 32, rect.w * 4, px.format);
     const bool stretched = in && out && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;

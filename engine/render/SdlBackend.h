@@ -165,7 +165,7 @@ private:
     // A scaled copy stretched and blended by the backend; false where SDL must draw it.
     bool drawScaled(const PicturePixels& px, const SDL_Vertex* v, const SDL_Rect& rect, const SDL_Rect& clip);
     std::vector<uint32_t> scratch_; // what a scaled copy is stretched into
-    bool scratchUsed_ = false;
+    size_t scratchNeed_ = 0;  // the most a scaled copy needed of it this frame
     std::unordered_map<SDL_Texture*, PicturePixels> pixelsOf_;
     unsigned frame_ = 0;
     unsigned drawsSinceTrim_ = 0; // a window's draws since the allocator last gave pages back

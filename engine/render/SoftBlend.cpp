@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -154,6 +155,89 @@ bool blendFillRect(SDL_Surface* surface, const SDL_Rect& rect, const SDL_Rect& c
         }
     }
     if (lock) SDL_UnlockSurface(surface);
+    return true;
+}
+
+namespace {
+
+// SDL's fixed point for a linear stretch: 16 bits of fraction, weights of 7 bits.
+constexpr int kPrecision = 7;
+constexpr int kFracOne = 1 << kPrecision;
+
+// Where the stretch of n source pixels to m starts, and its step, as SDL works them out.
+void stretchSteps(int n, int m, int& start, int& step) {
+    step = static_cast<int>((static_cast<Uint32>(n) << 16) / static_cast<Uint32>(m));
+    const int64_t half = static_cast<int64_t>(step) * 0x8000;
+    start = static_cast<int>((half + 0x8000) >> 16) - 0x8000;
+}
+
+// For output pixel i of m: the source index of its first neighbour and its weight, as SDL
+// pads the edges (the first or last source pixel, weighed whole).
+inline void stretchTap(int i, int n, int start, int step, int& index, int& frac) {
+    const int fp = start + i * step;
+    if (fp < 0) {
+        index = 0;
+        frac = 0;
+    } else if (static_cast<int>(static_cast<Uint32>(fp) >> 16) > n - 2) {
+        index = n - 2;
+        frac = kFracOne;
+    } else {
+        index = static_cast<int>(static_cast<Uint32>(fp) >> 16);
+        frac = static_cast<int>((static_cast<Uint32>(fp) >> (16 - kPrecision)) & (kFracOne - 1));
+    }
+}
+
+} // namespace
+
+bool stretchLinearPart(const PicturePixels& src, const SDL_Rect& srcRect, int dstW, int dstH, const SDL_Rect& part,
+                       void* out, int outPitch) {
+#if !defined(__SSE2__)
+    // Without SSE2 SDL rounds between the two passes: its picture is SDL's to draw.
+    return false;
+#endif
+    const int n = srcRect.w, nh = srcRect.h;
+    if (!src.pixels || n < 2 || nh < 2 || dstW <= 0 || dstH <= 0 || part.x < 0 || part.y < 0 ||
+        part.x + part.w > dstW || part.y + part.h > dstH)
+        return false;
+    int startW = 0, stepW = 0, startH = 0, stepH = 0;
+    stretchSteps(n, dstW, startW, stepW);
+    stretchSteps(nh, dstH, startH, stepH);
+    const auto* base = static_cast<const uint8_t*>(src.pixels) +
+                       static_cast<size_t>(srcRect.y) * static_cast<size_t>(src.pitch) +
+                       static_cast<size_t>(srcRect.x) * 4;
+    std::vector<int> index(static_cast<size_t>(part.w)), frac(static_cast<size_t>(part.w));
+    for (int x = 0; x < part.w; ++x)
+        stretchTap(part.x + x, n, startW, stepW, index[static_cast<size_t>(x)], frac[static_cast<size_t>(x)]);
+    for (int y = 0; y < part.h; ++y) {
+        const int i = part.y + y;
+        // The rows SDL pads take one source row, weighed whole.
+        const int fp = startH + i * stepH;
+        int row = 0, fracH = 0;
+        bool padded = true;
+        if (fp < 0) {
+            row = 0;
+        } else if (static_cast<int>(static_cast<Uint32>(fp) >> 16) > nh - 2) {
+            row = nh - 1;
+        } else {
+            row = static_cast<int>(static_cast<Uint32>(fp) >> 16);
+            fracH = static_cast<int>((static_cast<Uint32>(fp) >> (16 - kPrecision)) & (kFracOne - 1));
+            padded = false;
+        }
+        const uint8_t* r0 = base + static_cast<size_t>(row) * static_cast<size_t>(src.pitch);
+        const uint8_t* r1 = padded ? r0 : r0 + src.pitch;
+        const int w0 = kFracOne - fracH, w1 = fracH;
+        auto* o = static_cast<uint8_t*>(out) + static_cast<size_t>(y) * static_cast<size_t>(outPitch);
+        for (int x = 0; x < part.w; ++x) {
+            const uint8_t* a = r0 + index[static_cast<size_t>(x)] * 4;
+            const uint8_t* b = r1 + index[static_cast<size_t>(x)] * 4;
+            const int f = frac[static_cast<size_t>(x)], f2 = kFracOne - f;
+            for (int c = 0; c < 4; ++c) {
+                // Down the rows first, keeping the fraction, then across, as SDL's SSE2 code does.
+                const int left = a[c] * w0 + b[c] * w1, right = a[c + 4] * w0 + b[c + 4] * w1;
+                o[x * 4 + c] = static_cast<uint8_t>(std::min((left * f2 + right * f) >> (2 * kPrecision), 255));
+            }
+        }
+    }
     return true;
 }
 

@@ -29,4 +29,13 @@ struct PicturePixels {
 bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface* dst, SDL_Rect dstRect,
                   const SDL_Rect& clip, SDL_Color tint);
 
+// The part `part` of src's srcRect stretched to dstW x dstH, to the byte as SDL_SoftStretchLinear
+// stretches the whole (SDL's own bilinear arithmetic, row by row and column by column), into
+// out (part.w x part.h pixels, outPitch bytes a row): a picture scaled past the window's
+// edges is stretched only where it shows. False, and nothing written, for a source less than
+// two pixels wide or high, which SDL reads outside of, and where SDL has no SSE2 (it rounds
+// between its passes there).
+bool stretchLinearPart(const PicturePixels& src, const SDL_Rect& srcRect, int dstW, int dstH, const SDL_Rect& part,
+                       void* out, int outPitch);
+
 } // namespace engine

@@ -85,6 +85,25 @@ TEST(AheadLoaderTest, TakesWhatWasLoadedAndLeavesTheRestToTheCaller) {
     engine::setLoadingAhead(false);
 }
 
+// Large pictures are held whole until their frame takes them: only so many at a time.
+TEST(AheadLoaderTest, HoldsNoMoreThanItMayUntilTheyAreTaken) {
+    if (!engine::kAheadLoaderThreads) GTEST_SKIP() << "no threads here";
+    engine::setLoadingAhead(true);
+    std::atomic<int> loads{0};
+    {
+        engine::AheadLoader<int> ahead([&](const std::string&) { return new int(++loads); }, [](int* n) { delete n; }, 2);
+        for (const char* path : {"a", "b", "c", "d"}) ahead.request(path);
+        ahead.waitUntilIdle();
+        EXPECT_EQ(loads, 2);
+        delete ahead.take("a");
+        ahead.waitUntilIdle();
+        EXPECT_EQ(loads, 3);
+        EXPECT_EQ(ahead.take("d"), nullptr); // not begun: the caller loads it
+    }
+    EXPECT_EQ(loads, 3);
+    engine::setLoadingAhead(false);
+}
+
 TEST(AheadLoaderTest, LoadsNothingUntilAHostTurnsItOn) {
     int loads = 0;
     engine::AheadLoader<int> ahead([&](const std::string&) { return new int(++loads); }, [](int* n) { delete n; });

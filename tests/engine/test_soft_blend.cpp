@@ -163,4 +163,42 @@ TEST(BlendPicture, UntintedCopiesMatchSdlsShortcutAndOtherFormatsAreLeftToSdl) {
     EXPECT_FALSE(engine::blendPicture(other, all, window.get(), all, all, SDL_Color{255, 255, 255, 200}));
 }
 
+// A scaled picture is stretched only where it shows: any part of the stretch must be that
+// part of SDL's own, growing or shrinking, by whole and odd factors.
+TEST(StretchLinearPart, AnyPartIsThatPartOfSdlsStretch) {
+    struct Case {
+        int srcW, srcH, dstW, dstH;
+        SDL_Rect part;
+    };
+    const Case cases[] = {
+        {23, 17, 61, 45, {0, 0, 61, 45}},         {23, 17, 61, 45, {7, 30, 40, 15}}, {64, 64, 13, 9, {0, 0, 13, 9}},
+        {64, 64, 13, 9, {12, 8, 1, 1}},           {2, 2, 50, 3, {0, 0, 50, 3}},      {40, 30, 40, 31, {0, 0, 40, 31}},
+        {100, 7, 301, 700, {150, 600, 151, 100}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SurfacePtr picture = noise(SDL_PIXELFORMAT_ABGR8888, c.srcW + 3, c.srcH + 2, 21 + static_cast<unsigned>(k));
+        const SDL_Rect src{2, 1, c.srcW, c.srcH};
+        SurfacePtr whole(SDL_CreateRGBSurfaceWithFormat(0, c.dstW, c.dstH, 32, SDL_PIXELFORMAT_ABGR8888),
+                         &SDL_FreeSurface);
+        ASSERT_EQ(SDL_SoftStretchLinear(picture.get(), &src, whole.get(), nullptr), 0) << SDL_GetError();
+        const engine::PicturePixels px{picture->pixels, picture->pitch, picture->w, picture->h,
+                                       SDL_PIXELFORMAT_ABGR8888};
+        std::vector<uint32_t> part(static_cast<size_t>(c.part.w) * static_cast<size_t>(c.part.h));
+        ASSERT_TRUE(engine::stretchLinearPart(px, src, c.dstW, c.dstH, c.part, part.data(), c.part.w * 4));
+        for (int y = 0; y < c.part.h; ++y)
+            ASSERT_EQ(
+                std::memcmp(&part[static_cast<size_t>(y) * c.part.w],
+                            static_cast<const uint8_t*>(whole->pixels) + (c.part.y + y) * whole->pitch + c.part.x * 4,
+                            static_cast<size_t>(c.part.w) * 4),
+                0)
+                << "case " << k << " row " << y;
+    }
+    // A picture one pixel wide is SDL's to stretch.
+    SurfacePtr thin = noise(SDL_PIXELFORMAT_ABGR8888, 1, 8, 1);
+    const engine::PicturePixels px{thin->pixels, thin->pitch, 1, 8, SDL_PIXELFORMAT_ABGR8888};
+    uint32_t out[16];
+    EXPECT_FALSE(engine::stretchLinearPart(px, SDL_Rect{0, 0, 1, 8}, 4, 4, SDL_Rect{0, 0, 4, 4}, out, 16));
+}
+
 } // namespace
