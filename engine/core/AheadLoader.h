@@ -9,6 +9,8 @@
 // Off until a host turns it on (setLoadingAhead): a headless run has no frame to spare
 // anything for, and the solver forks its runs, which a helper thread would not survive (a
 // child has no thread to wait for).
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -60,7 +62,13 @@ public:
                 std::find(queue_.begin(), queue_.end(), path) != queue_.end())
                 return;
             queue_.push_back(path);
-            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+            if (!thread_.joinable())
+                thread_ = std::thread([this] {
+                    run();
+                    // SDL keeps what a thread of its callers' said (an error decoding a file)
+                    // until the thread lets it go.
+                    SDL_TLSCleanup();
+                });
         }
         changed_.notify_all();
     }
