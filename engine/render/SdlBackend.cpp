@@ -179,7 +179,7 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     if (window_ && texture->isPacked()) {
         t = uploadPacked(texture);
     } else if (texture->getSurface()) {
-        if (softwareWindow_) t = readableTexture(texture->getSurface());
+        if (softwareWindow_) t = readableCopyOf(texture->getSurface());
         if (!t) t = SDL_CreateTextureFromSurface(renderer_, texture->getSurface());
     } else {
         return nullptr;
@@ -198,24 +198,34 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
     return t;
 }
 
-SDL_Texture* SdlBackend::readableTexture(SDL_Surface* surface) {
+SDL_Texture* SdlBackend::readableTexture(Uint32 format, int w, int h) {
     // The pictures SDL's software renderer blends in a window are blended by the backend
     // itself (drawOwnFills), which reads them where SDL keeps them: a streaming texture's
-    // pixels stay where locking it shows them. The same pixels, blend and tint as
-    // SDL_CreateTextureFromSurface would give.
-    const Uint32 format = surface->format->format;
-    if (format != SDL_PIXELFORMAT_ABGR8888 || SDL_HasColorKey(surface)) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-    if (!t) return nullptr;
+    // pixels stay where locking it shows them. Blended as SDL_CreateTextureFromSurface
+    // would have them; the caller fills the pixels (pixelsOf_).
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) != 0 || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
-        SDL_DestroyTexture(t);
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (t) SDL_DestroyTexture(t);
         return nullptr;
     }
     SDL_UnlockTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    pixelsOf_[t] = PicturePixels{pixels, pitch, surface->w, surface->h, format};
+    pixelsOf_[t] = PicturePixels{pixels, pitch, w, h, format};
+    return t;
+}
+
+SDL_Texture* SdlBackend::readableCopyOf(SDL_Surface* surface) {
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_ABGR8888 || SDL_HasColorKey(surface)) return nullptr;
+    SDL_Texture* t = readableTexture(format, surface->w, surface->h);
+    if (!t) return nullptr;
+    const PicturePixels& px = pixelsOf_[t];
+    for (int y = 0; y < surface->h; ++y)
+        std::memcpy(static_cast<uint8_t*>(const_cast<void*>(px.pixels)) + static_cast<size_t>(y) * static_cast<size_t>(px.pitch),
+                    static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * static_cast<size_t>(surface->pitch),
+                    static_cast<size_t>(surface->w) * 4);
     return t;
 }
 
@@ -224,17 +234,11 @@ SDL_Texture* SdlBackend::uploadPacked(const Texture* texture) {
     // What SDL_CreateTextureFromSurface makes of an RGBA32 surface, filled a band of rows at
     // a time; in a software window, straight into a streaming texture the backend reads too.
     if (softwareWindow_) {
-        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
-            texture->copyRows(0, h, static_cast<uint32_t*>(pixels), pitch);
-            SDL_UnlockTexture(t);
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            pixelsOf_[t] = PicturePixels{pixels, pitch, w, h, SDL_PIXELFORMAT_RGBA32};
+        if (SDL_Texture* t = readableTexture(SDL_PIXELFORMAT_RGBA32, w, h)) {
+            const PicturePixels& px = pixelsOf_[t];
+            texture->copyRows(0, h, const_cast<void*>(px.pixels), px.pitch);
             return t;
         }
-        if (t) SDL_DestroyTexture(t);
     }
     SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t) return nullptr;
@@ -660,18 +664,33 @@ Corners cornersOf(const SDL_Vertex* v) {
 }
 // The part of a picture SDL copies for an upright quad: from the top-left corner's texture
 // coordinates to the bottom-right's, in whole texels.
-SDL_Rect sdlSourceRect(const SDL_Vertex* v, int texW, int texH) {
-    int a = 0, b = 0;
+// SDL reads a copy from the corner nearest the origin (a) to the farthest (b).
+void sdlCorners(const SDL_Vertex* v, int& a, int& b) {
+    a = 0;
+    b = 0;
     for (int k = 1; k < 4; ++k) {
         if (v[k].position.x <= v[a].position.x && v[k].position.y <= v[a].position.y) a = k;
         if (v[k].position.x >= v[b].position.x && v[k].position.y >= v[b].position.y) b = k;
     }
+}
+SDL_Rect sdlSourceRect(const SDL_Vertex* v, int texW, int texH) {
+    int a = 0, b = 0;
+    sdlCorners(v, a, b);
     SDL_Rect r;
     r.x = static_cast<int>(v[a].tex_coord.x * static_cast<float>(texW));
     r.y = static_cast<int>(v[a].tex_coord.y * static_cast<float>(texH));
     r.w = static_cast<int>(v[b].tex_coord.x * static_cast<float>(texW) - static_cast<float>(r.x));
     r.h = static_cast<int>(v[b].tex_coord.y * static_cast<float>(texH) - static_cast<float>(r.y));
     return r;
+}
+// SDL's own linear stretch of part src of a picture into w x h pixels of the same format.
+bool sdlStretch(const PicturePixels& from, const SDL_Rect& src, void* out, int w, int h, int pitch) {
+    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(from.pixels), from.w, from.h, 32, from.pitch, from.format);
+    SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(out, w, h, 32, pitch, from.format);
+    const bool ok = in && to && SDL_SoftStretchLinear(in, &src, to, nullptr) == 0;
+    SDL_FreeSurface(in);
+    SDL_FreeSurface(to);
+    return ok;
 }
 } // namespace
 
@@ -693,6 +712,7 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
     const bool copies = ownCopies_ && softwareWindow_ && fillTarget_->format->format == SDL_PIXELFORMAT_RGB888;
     for (const DrawCommand& c : list.commands()) {
         if (c.kind != DrawCommand::Kind::Quads || c.blend == BlendMode::Additive || (c.texture && !copies)) continue;
+        SDL_Texture* picture = textureFor(c.texture);
         for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
             const SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
             const int* idx = indices_.data() + static_cast<size_t>(i) * 6;
@@ -719,7 +739,7 @@ void SdlBackend::findOwnFills(const Renderer& list, bool copyUpright) {
                 fills_[i] = kOwnFill;
                 continue;
             }
-            SDL_Texture* t = stretchedFor_[i] ? stretchedFor_[i] : textureFor(c.texture);
+            SDL_Texture* t = stretchedFor_[i] ? stretchedFor_[i] : picture;
             const auto px = pixelsOf_.find(t);
             if (px == pixelsOf_.end()) continue;
             const SDL_Rect src = sdlSourceRect(v, px->second.w, px->second.h);
@@ -804,12 +824,7 @@ bool SdlBackend::drawScaled(const PicturePixels& px, const SDL_Vertex* v, const 
     n = static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h);
     if (scratch_.size() < n) scratch_.resize(n);
     scratchNeed_ = std::max(scratchNeed_, n);
-    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(px.pixels), px.w, px.h, 32, px.pitch, px.format);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), rect.w, rect.h, 32, rect.w * 4, px.format);
-    const bool stretched = in && out && SDL_SoftStretchLinear(in, &src, out, nullptr) == 0;
-    SDL_FreeSurface(in);
-    SDL_FreeSurface(out);
-    if (!stretched) return false;
+    if (!sdlStretch(px, src, scratch_.data(), rect.w, rect.h, rect.w * 4)) return false;
     const PicturePixels scaled{scratch_.data(), rect.w * 4, rect.w, rect.h, px.format};
     return blendPicture(scaled, SDL_Rect{0, 0, rect.w, rect.h}, fillTarget_, rect, clip, v[0].color);
 }
@@ -841,19 +856,10 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
         for (uint32_t i = c.firstQuad; i < c.firstQuad + c.quadCount; ++i) {
             if (!scaledCopies_[i]) continue;
             SDL_Vertex* v = vertices_.data() + static_cast<size_t>(i) * 4;
-            // SDL reads the copy from the corner nearest the origin to the farthest.
             int a = 0, b = 0;
-            for (int k = 1; k < 4; ++k) {
-                if (v[k].position.x <= v[a].position.x && v[k].position.y <= v[a].position.y) a = k;
-                if (v[k].position.x >= v[b].position.x && v[k].position.y >= v[b].position.y) b = k;
-            }
-            const float texW = static_cast<float>(c.texture->getPixelsWide());
-            const float texH = static_cast<float>(c.texture->getPixelsHigh());
-            StretchKey key{c.texture->serial(), 0, 0, 0, 0, 0, 0, false};
-            key.sx = static_cast<int>(v[a].tex_coord.x * texW);
-            key.sy = static_cast<int>(v[a].tex_coord.y * texH);
-            key.sw = static_cast<int>(v[b].tex_coord.x * texW - static_cast<float>(key.sx));
-            key.sh = static_cast<int>(v[b].tex_coord.y * texH - static_cast<float>(key.sy));
+            sdlCorners(v, a, b);
+            const SDL_Rect src = sdlSourceRect(v, c.texture->getPixelsWide(), c.texture->getPixelsHigh());
+            StretchKey key{c.texture->serial(), src.x, src.y, src.w, src.h, 0, 0, false};
             key.w = static_cast<int>(v[b].position.x - v[a].position.x);
             key.h = static_cast<int>(v[b].position.y - v[a].position.y);
             // A picture mirrored left to right takes SDL's other path, which in a window can be
@@ -966,20 +972,13 @@ SDL_Texture* SdlBackend::readableStretch(const PicturePixels& from, const SDL_Re
     // and turning those over; blended from there, so is the kept copy.
     if (from.format != SDL_PIXELFORMAT_ABGR8888) return nullptr;
     const Uint32 format = key.mirrored ? static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888) : from.format;
-    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
-        if (t) SDL_DestroyTexture(t);
-        return nullptr;
-    }
-    SDL_UnlockTexture(t);
-    SDL_Surface* in = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(from.pixels), from.w, from.h, 32, from.pitch, from.format);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(pixels, key.w, key.h, 32, pitch, from.format);
-    const int rc = in && out ? SDL_SoftStretchLinear(in, &src, out, nullptr) : -1;
-    SDL_FreeSurface(in);
-    SDL_FreeSurface(out);
-    if (rc != 0) {
+    SDL_Texture* t = readableTexture(format, key.w, key.h);
+    if (!t) return nullptr;
+    PicturePixels& px = pixelsOf_[t];
+    void* pixels = const_cast<void*>(px.pixels);
+    const int pitch = px.pitch;
+    if (!sdlStretch(from, src, pixels, key.w, key.h, pitch)) {
+        pixelsOf_.erase(t);
         SDL_DestroyTexture(t);
         return nullptr;
     }
@@ -991,7 +990,6 @@ SDL_Texture* SdlBackend::readableStretch(const PicturePixels& from, const SDL_Re
             for (int x = 0; x < key.w; ++x)
                 row[x] = (row[x] & 0xff00ff00u) | ((row[x] & 0xffu) << 16) | ((row[x] >> 16) & 0xffu);
         }
-    pixelsOf_[t] = PicturePixels{pixels, pitch, key.w, key.h, format};
     return t;
 }
 

@@ -160,8 +160,10 @@ private:
     int ownFillsDrawn_ = 0, ownCopiesDrawn_ = 0;
     void findOwnFills(const Renderer& list, bool copyUpright);
     void drawOwnFills(const DrawCommand& c, SDL_Texture* t, uint32_t from, uint32_t to, const PixelRect* area);
-    // Pictures whose pixels the backend can read, by texture (a software window's).
-    SDL_Texture* readableTexture(SDL_Surface* surface);
+    // Pictures whose pixels the backend can read, by texture (a software window's): a new
+    // one to fill, and one holding a surface's pixels.
+    SDL_Texture* readableTexture(Uint32 format, int w, int h);
+    SDL_Texture* readableCopyOf(SDL_Surface* surface);
     // A scaled copy stretched and blended by the backend; false where SDL must draw it.
     bool drawScaled(const PicturePixels& px, const SDL_Vertex* v, const SDL_Rect& rect, const SDL_Rect& clip);
     std::vector<uint32_t> scratch_; // what a scaled copy is stretched into

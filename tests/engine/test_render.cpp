@@ -30,6 +30,7 @@
 using namespace engine;
 
 #include "tests/support/FileText.h"
+#include "tests/support/SoftwareWindow.h"
 
 namespace {
 
@@ -563,10 +564,8 @@ TEST_F(RenderTest, PackedPicturesComeBackTheSameToTheByte) {
 // A window's renderer takes a packed picture without its being unpacked first: it shows the
 // same pixels as the picture unpacked, scaled or not, and the picture keeps no pixels after.
 TEST_F(RenderTest, PackedPictureShowsInAWindowAsItsPixelsDo) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_Window* window = SDL_CreateWindow("Vellora", 0, 0, 96, 80, SDL_WINDOW_HIDDEN);
+    test_support::SoftwareWindow software(96, 80);
+    SDL_Window* window = software.get();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     // Taller than a band of rows, with runs, short stretches and soft edges.
     auto picture = [] {
@@ -597,10 +596,6 @@ TEST_F(RenderTest, PackedPictureShowsInAWindowAsItsPixelsDo) {
     }
     EXPECT_EQ(shown[0].rgba, shown[1].rgba);
     EXPECT_NE(shown[0].at(35, 40), Color4B(10, 20, 30, 255)); // the picture did show
-    SDL_DestroyWindow(window);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 // ---- the software backend ----

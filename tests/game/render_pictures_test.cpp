@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "../support/GameScreens.h"
+#include "../support/SoftwareWindow.h"
 #include "engine/render/SdlBackend.h"
 #include "play_fixture.h"
 
@@ -111,10 +112,8 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameFrameAfterFrameRedrawingOnlyWhatChan
 // look as SDL draws it, and frame after frame, redrawing only what changed since the last
 // frame must still give the picture the whole frame gives.
 TEST_F(PicturesTest, EveryScreenLooksTheSameInAWindowRedrawingOnlyWhatChanged) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_Window* window = SDL_CreateWindow("Vellora", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    test_support::SoftwareWindow software(1280, 720);
+    SDL_Window* window = software.get();
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
         auto backend = engine::SdlBackend::createForWindow(window, 1280, 720);
@@ -147,10 +146,6 @@ TEST_F(PicturesTest, EveryScreenLooksTheSameInAWindowRedrawingOnlyWhatChanged) {
         EXPECT_GT(partial, 20);
         EXPECT_GT(copies, 0);
     }
-    SDL_DestroyWindow(window);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace
