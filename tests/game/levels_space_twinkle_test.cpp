@@ -1,10 +1,12 @@
-// A star's twinkle is one action standing for a loop of two spawns of a fade and a scale:
-// frame by frame it must leave the star exactly where the loop would, bit for bit, at any
-// time scale (slow motion) and however the half's length meets the frames.
+// The stars' twinkle is one action standing for a loop of two spawns of a fade and a scale
+// on each star: frame by frame it must leave every star exactly where its loop would, bit
+// for bit, at any time scale (slow motion) and however the half's length meets the frames.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/Director.h"
@@ -37,26 +39,40 @@ protected:
 };
 
 TEST_P(TwinkleTest, PlaysExactlyAsTheLoopOfSpawnsItStandsFor) {
+    // Two stars in one twinkle, each with halves of its own, as a strip holds them: the
+    // second one's halves are the first's with dim and bright swapped and a longer half.
     const Case c = GetParam();
+    const Case other{c.half * 1.37f, c.bright, c.large, c.dim, c.small, c.timeScale};
     auto scene = engine::Scene::create();
     Director::getInstance()->runWithScene(scene);
-    Ref<engine::Node> loop = engine::Node::create(), twinkle = engine::Node::create();
-    for (engine::Node* n : {loop.get(), twinkle.get()}) {
-        n->setOpacity(100);
-        n->setScale(0.83f);
-        scene->addChild(n);
+    auto twinkle = game::Twinkle::create();
+    std::vector<std::pair<Ref<engine::Node>, Ref<engine::Node>>> stars; // loop, twinkled
+    for (const Case& k : {c, other}) {
+        Ref<engine::Node> loop = engine::Node::create(), star = engine::Node::create();
+        for (engine::Node* n : {loop.get(), star.get()}) {
+            n->setOpacity(100);
+            n->setScale(0.83f);
+            scene->addChild(n);
+        }
+        loop->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::Spawn::create(engine::FadeTo::create(k.half, k.dim), engine::ScaleTo::create(k.half, k.small)),
+            engine::Spawn::create(engine::FadeTo::create(k.half, k.bright),
+                                  engine::ScaleTo::create(k.half, k.large)))));
+        twinkle->addStar(star.get(), k.half, k.dim, k.small, k.bright, k.large);
+        stars.emplace_back(loop, star);
     }
-    loop->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::Spawn::create(engine::FadeTo::create(c.half, c.dim), engine::ScaleTo::create(c.half, c.small)),
-        engine::Spawn::create(engine::FadeTo::create(c.half, c.bright), engine::ScaleTo::create(c.half, c.large)))));
-    twinkle->runAction(game::Twinkle::create(c.half, c.dim, c.small, c.bright, c.large));
+    scene->runAction(twinkle);
     for (int frame = 1; frame <= 600; ++frame) {
         Director::getInstance()->getScheduler()->setTimeScale(frame >= 40 && frame < 200 ? c.timeScale : 1.0f);
         Director::getInstance()->mainLoop(false);
-        ASSERT_EQ(twinkle->getOpacity(), loop->getOpacity()) << "frame " << frame;
-        ASSERT_TRUE(sameBits(twinkle->getScaleX(), loop->getScaleX())) << "frame " << frame;
-        ASSERT_TRUE(sameBits(twinkle->getScaleY(), loop->getScaleY())) << "frame " << frame;
-        ASSERT_EQ(twinkle->getNumberOfRunningActions(), 1);
+        for (size_t i = 0; i < stars.size(); ++i) {
+            const engine::Node& loop = *stars[i].first;
+            const engine::Node& star = *stars[i].second;
+            ASSERT_EQ(star.getOpacity(), loop.getOpacity()) << "star " << i << ", frame " << frame;
+            ASSERT_TRUE(sameBits(star.getScaleX(), loop.getScaleX())) << "star " << i << ", frame " << frame;
+            ASSERT_TRUE(sameBits(star.getScaleY(), loop.getScaleY())) << "star " << i << ", frame " << frame;
+        }
+        ASSERT_EQ(scene->getNumberOfRunningActions(), 1);
     }
 }
 

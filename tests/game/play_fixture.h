@@ -52,6 +52,10 @@ protected:
     }
     void TearDown() override {
         stopDirector();
+        // The services installed above point into this fixture: the next test gets the
+        // defaults back, not pointers to a fixture that is gone.
+        services::Analytics::install(nullptr);
+        services::GamesService::install(nullptr);
         std::filesystem::remove_all(dataDir_);
         unsetenv("VELLORA_ONLINE");
     }

@@ -120,6 +120,7 @@ void SpaceLevel::layStars() {
             // Laid from the screen's centre: on a screen wider than the frame, the frame's own
             // middle, or the copies would leave a strip at the left edge without stars.
             strip->setPosition(centre + Vec2(static_cast<float>(i) * width, 0));
+            auto twinkle = Twinkle::create();
             for (const auto& dot : strip->dots()) {
                 dot->setOpacity(100);
                 dot->setColor(engine::Color3B::WHITE);
@@ -130,8 +131,9 @@ void SpaceLevel::layStars() {
                 const float small = s * engine::Random::floatInRange(0.4f, 0.65f);
                 const auto bright = static_cast<uint8_t>(engine::Random::intInRange(70, 180));
                 const float large = s * engine::Random::floatInRange(0.7f, 1.0f);
-                dot->runAction(Twinkle::create(t, dim, small, bright, large));
+                twinkle->addStar(dot.get(), t, dim, small, bright, large);
             }
+            strip->runAction(twinkle);
             strip->runAction(
                 engine::RepeatForever::create(engine::MoveBy::create(kScrollSeconds, Vec2(-layer.scroll, 0))));
             frame->addChild(strip, 0);

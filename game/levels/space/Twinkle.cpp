@@ -2,66 +2,80 @@
 
 #include <algorithm>
 
+#include "engine/actions/ActionInterval.h"
 #include "engine/scene/Node.h"
 
 namespace game {
 
-engine::Ref<Twinkle> Twinkle::create(float halfSeconds, uint8_t dimOpacity, float dimScale, uint8_t brightOpacity,
-                                     float brightScale) {
-    engine::Ref<Twinkle> t(new Twinkle());
-    t->halfSeconds_ = halfSeconds;
-    t->halves_[0] = {dimOpacity, dimScale};
-    t->halves_[1] = {brightOpacity, brightScale};
+void Twinkle::addStar(engine::Node* star, float halfSeconds, uint8_t dimOpacity, float dimScale,
+                      uint8_t brightOpacity, float brightScale) {
+    if (!star) return;
+    Star s{};
+    s.node = star;
+    s.halfSeconds = halfSeconds;
     // As a FadeTo keeps its duration, and the spawns and the sequence add them up.
-    t->half_ = halfSeconds > 0 ? static_cast<double>(halfSeconds) : 0;
-    t->initWithDuration(t->half_ + t->half_);
-    return t;
+    s.half = halfSeconds > 0 ? static_cast<double>(halfSeconds) : 0;
+    s.halves[0] = {dimOpacity, dimScale};
+    s.halves[1] = {brightOpacity, brightScale};
+    stars_.push_back(s);
 }
 
 engine::Ref<engine::Action> Twinkle::clone() const {
-    return create(halfSeconds_, halves_[0].opacity, halves_[0].scale, halves_[1].opacity, halves_[1].scale);
+    engine::Ref<Twinkle> t = create();
+    for (const Star& s : stars_)
+        t->addStar(s.node, s.halfSeconds, s.halves[0].opacity, s.halves[0].scale, s.halves[1].opacity,
+                   s.halves[1].scale);
+    return t;
 }
 
 void Twinkle::startWithTarget(engine::Node* target) {
-    ActionInterval::startWithTarget(target);
-    current_ = 0;
-    started_ = false;
+    Action::startWithTarget(target);
+    for (Star& s : stars_) {
+        s.current = 0;
+        s.started = false;
+    }
 }
 
 void Twinkle::stop() {
-    started_ = false;
-    ActionInterval::stop();
+    for (Star& s : stars_) s.started = false;
+    Action::stop();
 }
 
-double Twinkle::progress(double dt) {
+void Twinkle::step(float dt) {
+    const double d = dt;
+    for (Star& s : stars_) advance(s, d);
+}
+
+void Twinkle::advance(Star& s, double dt) {
     // What is left of the step when a half ends goes to the next half, and after the second
     // half the loop starts again in the same frame, as a sequence in a repeat carries it.
+    engine::Node* node = s.node;
     double remaining = dt;
     for (;;) {
-        const Half& h = halves_[current_];
-        if (!started_) {
-            fromOpacity_ = target_->getOpacity();
-            startX_ = target_->getScaleX();
-            startY_ = target_->getScaleY();
-            deltaX_ = h.scale - startX_;
-            deltaY_ = h.scale - startY_;
-            halfElapsed_ = 0;
-            started_ = true;
+        const Half& h = s.halves[s.current];
+        if (!s.started) {
+            s.fromOpacity = node->getOpacity();
+            s.startX = node->getScaleX();
+            s.startY = node->getScaleY();
+            s.deltaX = h.scale - s.startX;
+            s.deltaY = h.scale - s.startY;
+            s.halfElapsed = 0;
+            s.started = true;
         }
-        halfElapsed_ += remaining;
+        s.halfElapsed += remaining;
         double t = 1;
-        if (half_ > engine::kTimeEpsilon && halfElapsed_ < half_ - engine::kTimeEpsilon)
-            t = std::max(0.0, halfElapsed_ / half_);
+        if (s.half > engine::kTimeEpsilon && s.halfElapsed < s.half - engine::kTimeEpsilon)
+            t = std::max(0.0, s.halfElapsed / s.half);
         const float f = static_cast<float>(t);
-        target_->setOpacity(engine::lerpByte(fromOpacity_, h.opacity, f));
-        target_->setScale(startX_ + deltaX_ * f, startY_ + deltaY_ * f);
-        if (!(halfElapsed_ >= half_ - engine::kTimeEpsilon)) return 0;
-        started_ = false;
-        remaining = halfElapsed_ - half_;
-        if (++current_ < 2) continue;
-        current_ = 0;
+        node->setOpacity(engine::lerpByte(s.fromOpacity, h.opacity, f));
+        node->setScale(s.startX + s.deltaX * f, s.startY + s.deltaY * f);
+        if (!(s.halfElapsed >= s.half - engine::kTimeEpsilon)) return;
+        s.started = false;
+        remaining = s.halfElapsed - s.half;
+        if (++s.current < 2) continue;
+        s.current = 0;
         // A loop that takes no time runs once a frame, or this would never return.
-        if (half_ + half_ <= engine::kTimeEpsilon) return 0;
+        if (s.half + s.half <= engine::kTimeEpsilon) return;
     }
 }
 

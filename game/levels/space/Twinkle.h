@@ -1,47 +1,59 @@
 #pragma once
-// A star's twinkle: it fades and shrinks to its dim state, then fades and grows to its
-// bright one, each half in the same time, for ever. It plays exactly as the loop of two
-// spawns it stands for (RepeatForever of a Sequence of two Spawns of a FadeTo and a
-// ScaleTo) to the last bit, frame by frame and with any time scale, but as one action: the
-// space level runs some three and a half thousand of them at once.
+// The stars' twinkle: each star fades and shrinks to its dim state, then fades and grows to
+// its bright one, each half in the same time, for ever. For every star it plays exactly as
+// the loop of two spawns it stands for (RepeatForever of a Sequence of two Spawns of a FadeTo
+// and a ScaleTo) to the last bit, frame by frame and with any time scale. One twinkle runs
+// all the stars of a strip in one pass over a packed list: the space level twinkles some
+// three and a half thousand stars at once, and as so many actions each frame's bookkeeping
+// and scattered memory cost more than the twinkling itself.
 #include <cstdint>
+#include <vector>
 
-#include "engine/actions/ActionInterval.h"
+#include "engine/actions/Action.h"
 
 namespace game {
 
-class Twinkle : public engine::ActionInterval {
+class Twinkle : public engine::Action {
 public:
-    static engine::Ref<Twinkle> create(float halfSeconds, uint8_t dimOpacity, float dimScale, uint8_t brightOpacity,
-                                       float brightScale);
+    static engine::Ref<Twinkle> create() { return engine::Ref<Twinkle>(new Twinkle()); }
+    // Twinkles a star from its own opacity and scale, starting with the dim half. A star
+    // added while the twinkle runs begins at its next step. The twinkle does not hold its
+    // stars: they must live as long as the node it runs on, as a strip's own dots do (an
+    // action that held nodes would free them from inside the action manager).
+    void addStar(engine::Node* star, float halfSeconds, uint8_t dimOpacity, float dimScale, uint8_t brightOpacity,
+                 float brightScale);
+    size_t starCount() const { return stars_.size(); }
+
+    // The copy twinkles the same stars, each from the start.
     engine::Ref<engine::Action> clone() const override;
     void startWithTarget(engine::Node* target) override;
     void stop() override;
     bool isDone() const override { return false; }
-    // What an interval's step does, without asking a twinkle whether it is done.
-    void step(float dt) override {
-        elapsed_ += dt;
-        Twinkle::progress(dt);
-    }
-
-protected:
-    double progress(double dt) override;
+    void step(float dt) override;
 
 private:
+    Twinkle() = default;
+
     // Each half is a FadeTo and a ScaleTo started together: they take the same steps, so
     // one clock serves both, and they read the star's opacity and scale when the half starts.
     struct Half {
         uint8_t opacity;
         float scale;
     };
-    float halfSeconds_ = 0;
-    Half halves_[2]{};
-    double half_ = 0; // the length of a half, as a FadeTo keeps it
-    int current_ = 0;
-    bool started_ = false;
-    double halfElapsed_ = 0;
-    uint8_t fromOpacity_ = 0;
-    float startX_ = 1, startY_ = 1, deltaX_ = 0, deltaY_ = 0;
+    struct Star {
+        engine::Node* node;
+        double half;        // the length of a half, as a FadeTo keeps it
+        double halfElapsed; // of the half it is in
+        Half halves[2];
+        float startX, startY, deltaX, deltaY;
+        float halfSeconds; // as given, for a copy
+        uint8_t fromOpacity;
+        uint8_t current; // the half it is in
+        bool started;    // whether that half has read the star's opacity and scale
+    };
+    static void advance(Star& s, double dt);
+
+    std::vector<Star> stars_;
 };
 
 } // namespace game
