@@ -219,6 +219,12 @@ float AudioEngine::getBackgroundMusicVolume() const {
 void AudioEngine::preloadEffect(const std::string& file) {
     calls().record("audio", "preloadEffect", {file});
     if (!device_ || effects_.count(file)) return;
+    // Without a helper thread to decode it meanwhile, it is decoded now, as a preload is
+    // meant to: not first in the frame that plays it.
+    if (!loadingAhead()) {
+        loadEffect(file);
+        return;
+    }
     if (std::string full = pathOf(file); !full.empty()) ahead_->request(full);
 }
 

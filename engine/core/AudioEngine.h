@@ -33,7 +33,8 @@ public:
     bool isBackgroundMusicPlaying() const;
     void setBackgroundMusicVolume(float v); // 0..1
     float getBackgroundMusicVolume() const;
-    // Decoded on a helper thread; playing it before that is done waits for it.
+    // Decoded on a helper thread where loading ahead is on (playing it before that is done
+    // waits for it), at once where it is off.
     void preloadEffect(const std::string& file);
     // Waits until the effects preloaded are decoded (tests).
     void waitForDecodesAhead();

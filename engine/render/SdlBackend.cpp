@@ -838,6 +838,8 @@ constexpr int kLargeStretched = 96 * 96;
 constexpr unsigned kStretchedKeep = 10;
 } // namespace
 
+bool SdlBackend::StretchKey::large() const { return w * h >= kLargeStretched; }
+
 void SdlBackend::useStretchedCopies(const Renderer& list) {
     const std::vector<Quad>& quads = list.quads();
     stretchedFor_.assign(quads.size(), nullptr);
@@ -875,7 +877,7 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
             if (auto it = stretched_.find(key); it != stretched_.end()) {
                 it->second.lastUsed = frame_;
                 t = it->second.texture;
-            } else if (lastAsked_.count(key) || (key.w * key.h >= kLargeStretched && dropUnusedCopiesOf(key))) {
+            } else if (lastAsked_.count(key) || (key.large() && dropUnusedCopiesOf(key))) {
                 // A size asked for in two frames running is worth a copy: one that changes
                 // every frame (a picture growing) would be stretched twice for nothing. A large
                 // picture kept at another size that nothing drew this frame has moved to this
@@ -885,7 +887,7 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
                 t = stretchedCopy(c.texture, key);
             }
             if (!t) continue;
-            if (key.w * key.h >= kLargeStretched) largeNow.insert(key.serial);
+            if (key.large()) largeNow.insert(key.serial);
             stretchedFor_[i] = t;
             for (int k = 0; k < 4; ++k) {
                 v[k].tex_coord.x = v[k].position.x == v[a].position.x ? 0.0f : 1.0f;
@@ -897,33 +899,33 @@ void SdlBackend::useStretchedCopies(const Renderer& list) {
     // goes too.
     for (auto it = stretched_.begin(); it != stretched_.end();) {
         const Stretched& e = it->second;
-        const bool large = it->first.w * it->first.h >= kLargeStretched;
-        if (e.lastUsed == frame_ || (frame_ - e.lastUsed <= kStretchedKeep && !(large && largeNow.count(it->first.serial)))) {
+        if (e.lastUsed == frame_ ||
+            (frame_ - e.lastUsed <= kStretchedKeep && !(it->first.large() && largeNow.count(it->first.serial))))
             ++it;
-            continue;
-        }
-        pixelsOf_.erase(e.texture);
-        SDL_DestroyTexture(e.texture);
-        stretchedBytes_ -= e.bytes;
-        it = stretched_.erase(it);
+        else
+            it = dropStretched(it);
     }
 }
 
 bool SdlBackend::dropUnusedCopiesOf(const StretchKey& key) {
     bool dropped = false;
     for (auto it = stretched_.begin(); it != stretched_.end();) {
-        const bool large = it->first.w * it->first.h >= kLargeStretched;
-        if (it->first.serial != key.serial || it->first.mirrored != key.mirrored || !large || it->second.lastUsed == frame_) {
+        if (it->first.serial != key.serial || it->first.mirrored != key.mirrored || !it->first.large() ||
+            it->second.lastUsed == frame_) {
             ++it;
             continue;
         }
-        pixelsOf_.erase(it->second.texture);
-        SDL_DestroyTexture(it->second.texture);
-        stretchedBytes_ -= it->second.bytes;
-        it = stretched_.erase(it);
+        it = dropStretched(it);
         dropped = true;
     }
     return dropped;
+}
+
+SdlBackend::StretchedMap::iterator SdlBackend::dropStretched(StretchedMap::iterator it) {
+    pixelsOf_.erase(it->second.texture);
+    SDL_DestroyTexture(it->second.texture);
+    stretchedBytes_ -= it->second.bytes;
+    return stretched_.erase(it);
 }
 
 SDL_Texture* SdlBackend::stretchedCopy(Texture* texture, const StretchKey& key) {

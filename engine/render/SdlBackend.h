@@ -67,9 +67,8 @@ public:
 
     // Translucent upright rectangles of one colour (the veils over a screen) are blended by
     // the backend itself, to the byte as SDL blends them and several times faster (on by
-    // itself; SDL's software renderer only). So, in a window, are upright pictures copied at
-    // their own size, to the byte as SDL blends them where they are tinted (and within two
-    // steps of SDL's own shortcut where they are not).
+    // itself; SDL's software renderer only). So, in a window, are upright pictures copied,
+    // at their own size or scaled, to the byte as SDL blends them.
     void setBlendFillsItself(bool on) { ownFills_ = on; }
     void setBlendCopiesItself(bool on) { ownCopies_ = on; }
     // How many quads of the last draw the backend blended itself.
@@ -127,6 +126,8 @@ private:
         int sx, sy, sw, sh, w, h;
         bool mirrored; // left to right, as SDL mirrors it: stretched, then turned over
         bool operator==(const StretchKey&) const = default;
+        // Kept only at the size its picture shows at now, not at every size it came in.
+        bool large() const;
     };
     struct StretchHash {
         size_t operator()(const StretchKey& k) const {
@@ -145,7 +146,10 @@ private:
     SDL_Texture* readableStretch(const PicturePixels& from, const SDL_Rect& src, const StretchKey& key);
     // Lets go of the large copies of a picture that no quad drew from this frame; whether there were any.
     bool dropUnusedCopiesOf(const StretchKey& key);
-    std::unordered_map<StretchKey, Stretched, StretchHash> stretched_;
+    using StretchedMap = std::unordered_map<StretchKey, Stretched, StretchHash>;
+    // Lets go of a kept copy; the one after it.
+    StretchedMap::iterator dropStretched(StretchedMap::iterator it);
+    StretchedMap stretched_;
     // The stretched copies this frame and the last asked for.
     std::unordered_set<StretchKey, StretchHash> asked_, lastAsked_;
     std::vector<SDL_Texture*> stretchedFor_; // per quad of the frame: its stretched copy, or null

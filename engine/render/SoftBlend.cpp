@@ -76,12 +76,12 @@ void blendUntinted(const PicturePixels& src, int sx, int sy, int w, int h, SDL_S
             const __m128i opaque = _mm_or_si128(opaqueBits, _mm_or_si128(sg, s1));
             // Most of a large picture is wholly opaque or wholly clear: the window's pixels are
             // then neither read nor, where clear, written.
-            const int solid = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, ff));
-            if (solid == 0xFFFF) {
+            const __m128i isClear = _mm_cmpeq_epi32(alpha, zero), isOpaque = _mm_cmpeq_epi32(alpha, ff);
+            if (_mm_movemask_epi8(isOpaque) == 0xFFFF) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x), opaque);
                 continue;
             }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+            if (_mm_movemask_epi8(isClear) == 0xFFFF) continue;
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp + x));
             const __m128i d1 = _mm_and_si128(d, rb);
             const __m128i mixed1 =
@@ -92,7 +92,6 @@ void blendUntinted(const PicturePixels& src, int sx, int sy, int w, int h, SDL_S
             const __m128i dalpha =
                 _mm_add_epi32(alpha, _mm_srli_epi32(mul32(_mm_srli_epi32(d, 24), _mm_xor_si128(alpha, ff)), 8));
             const __m128i mixed = _mm_or_si128(_mm_or_si128(mixed1, mixedG), _mm_slli_epi32(dalpha, 24));
-            const __m128i isClear = _mm_cmpeq_epi32(alpha, zero), isOpaque = _mm_cmpeq_epi32(alpha, ff);
             __m128i out = _mm_or_si128(_mm_and_si128(isOpaque, opaque), _mm_andnot_si128(isOpaque, mixed));
             out = _mm_or_si128(_mm_and_si128(isClear, d), _mm_andnot_si128(isClear, out));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dp + x), out);

@@ -23,9 +23,10 @@ struct PicturePixels {
 
 // Copies src's part srcRect at its own size to dstRect's corner on a surface of RGB888 pixels
 // (a window's), tinted by tint and blended by the picture's alpha, clipped to clip and the
-// surface, as SDL_BlitSurface clips it. The arithmetic is SDL's for a tinted copy, each
-// channel divided by 255; an untinted one comes out the same way (SDL itself takes a shortcut
-// there that can be a step or two off). False, and nothing drawn, for other formats.
+// surface, as SDL_BlitSurface clips it, to the byte as SDL blends it: a tinted copy with each
+// channel divided by 255, an untinted one of ABGR8888 pixels by SDL's own shortcut (shifts by
+// 8 in place of divisions). False, and nothing drawn, for other formats and for an untinted
+// ARGB8888 one, which SDL copies another way.
 bool blendPicture(const PicturePixels& src, const SDL_Rect& srcRect, SDL_Surface* dst, SDL_Rect dstRect,
                   const SDL_Rect& clip, SDL_Color tint);
 

@@ -135,26 +135,35 @@ TEST_F(AudioTest, DeviceFreesPitchedCopiesCleanly) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
-// Effects preloaded are decoded on a helper thread; one that cannot be decoded there is
-// decoded again when it is played, which says why, once.
-TEST_F(AudioTest, PreloadedEffectsPlayAndABrokenOneIsToldWhenPlayed) {
+// Effects preloaded are decoded on a helper thread where loading ahead is on (a window), and
+// at once where it is not (a browser build without threads), never first in the frame that
+// plays them. One that cannot be decoded is told once: when it is played after the thread
+// gave up on it, or when it is preloaded.
+TEST_F(AudioTest, PreloadedEffectsPlayAndABrokenOneIsToldOnce) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!audio->openDevice())
-        GTEST_SKIP() << "no dummy audio driver";
-    std::ofstream(dir / "broken.wav") << "RIFF and nothing of a sound";
-    engine::setLoadingAhead(true);
-    audio->preloadEffect("tone.wav");
-    audio->preloadEffect("broken.wav");
-    audio->waitForDecodesAhead();
-    const int toldBefore = engine::logOnceCount();
-    audio->playEffect("tone.wav", true);
-    EXPECT_EQ(Mix_Playing(-1), 1);
-    audio->playEffect("broken.wav");
-    audio->playEffect("broken.wav");
-    EXPECT_EQ(Mix_Playing(-1), 1);
-    EXPECT_EQ(engine::logOnceCount(), toldBefore + 1);
-    engine::setLoadingAhead(false);
-    audio->closeDevice();
+    for (bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "loaded ahead" : "loaded at once");
+        if (!audio->openDevice()) {
+            unsetenv("SDL_AUDIODRIVER");
+            GTEST_SKIP() << "no dummy audio driver";
+        }
+        const std::string broken = ahead ? "broken-ahead.wav" : "broken-now.wav";
+        std::ofstream(dir / broken) << "RIFF and nothing of a sound";
+        engine::setLoadingAhead(ahead);
+        const int toldBefore = engine::logOnceCount();
+        audio->preloadEffect("tone.wav");
+        audio->preloadEffect(broken);
+        audio->waitForDecodesAhead();
+        EXPECT_EQ(engine::logOnceCount(), toldBefore + (ahead ? 0 : 1));
+        audio->playEffect("tone.wav", true);
+        EXPECT_EQ(Mix_Playing(-1), 1);
+        audio->playEffect(broken);
+        audio->playEffect(broken);
+        EXPECT_EQ(Mix_Playing(-1), 1);
+        EXPECT_EQ(engine::logOnceCount(), toldBefore + 1);
+        engine::setLoadingAhead(false);
+        audio->closeDevice();
+    }
     unsetenv("SDL_AUDIODRIVER");
 }
 

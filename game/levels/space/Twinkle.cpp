@@ -12,7 +12,6 @@ void Twinkle::addStar(engine::Node* star, float halfSeconds, uint8_t dimOpacity,
     if (!star) return;
     Star s{};
     s.node = star;
-    s.halfSeconds = halfSeconds;
     // As a FadeTo keeps its duration, and the spawns and the sequence add them up.
     s.half = halfSeconds > 0 ? static_cast<double>(halfSeconds) : 0;
     s.halves[0] = {dimOpacity, dimScale};
@@ -23,7 +22,7 @@ void Twinkle::addStar(engine::Node* star, float halfSeconds, uint8_t dimOpacity,
 engine::Ref<engine::Action> Twinkle::clone() const {
     engine::Ref<Twinkle> t = create();
     for (const Star& s : stars_)
-        t->addStar(s.node, s.halfSeconds, s.halves[0].opacity, s.halves[0].scale, s.halves[1].opacity,
+        t->addStar(s.node, static_cast<float>(s.half), s.halves[0].opacity, s.halves[0].scale, s.halves[1].opacity,
                    s.halves[1].scale);
     return t;
 }

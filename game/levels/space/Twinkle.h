@@ -46,7 +46,6 @@ private:
         double halfElapsed; // of the half it is in
         Half halves[2];
         float startX, startY, deltaX, deltaY;
-        float halfSeconds; // as given, for a copy
         uint8_t fromOpacity;
         uint8_t current; // the half it is in
         bool started;    // whether that half has read the star's opacity and scale
