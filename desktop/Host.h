@@ -6,6 +6,7 @@
 
 #include "desktop/InputScript.h"
 #include "desktop/Options.h"
+#include "desktop/ScreenShape.h"
 #include "engine/core/Application.h"
 #include "engine/core/FolderLock.h"
 
@@ -20,8 +21,8 @@ class Host {
 public:
     explicit Host(const Options& options) : options_(options) {}
     enum class Launch { Ok, Failed, BadOptions };
-    // Seeds the random engine, sizes the frame, opens the store and the services, and
-    // launches the game. BadOptions when the game refused a launch option (--pref, --level).
+    // Seeds the random engine, sizes the frame (the screen's, or the nearest proven shape
+    // within it: see ScreenShape.h), opens the store and the services, and launches the game. BadOptions when the game refused a launch option (--pref, --level).
     // When another copy of the game holds the data folder, or no lock on it can be had, a
     // headless run goes on without saving anything; a window refuses to start (Failed),
     // saying so.
@@ -38,12 +39,14 @@ public:
     // when the folder cannot be locked).
     bool saving() const { return saving_ && lock_.held(); }
 
-    // Hands one input event to the game; the finger is 0 for the mouse and scripts.
+    // Hands one input event to the game; the finger is 0 for the mouse and scripts. Its point
+    // is on the screen (top left origin), bars included.
     void dispatch(const InputEvent& e, int finger = 0);
     bool inBackground() const { return background_; }
 
 private:
     const Options& options_;
+    ScreenShape shape_ = screenShapeFor(options_.width, options_.height);
     engine::FolderLock lock_;
     bool lockTaken_ = false;
     std::unique_ptr<engine::Application> app_;

@@ -14,6 +14,7 @@
 #include "desktop/Host.h"
 #include "desktop/InputRecorder.h"
 #include "desktop/InputScript.h"
+#include "desktop/ScreenShape.h"
 #include "desktop/WindowInput.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
@@ -154,6 +155,13 @@ int runWindow(const Options& given) {
         options.width = start.width;
         options.height = start.height;
     }
+    // A window of a shape the levels are not made for shows them at the nearest that is
+    // proven, between bars, as a resized window shows its picture.
+    const ScreenShape shape = screenShapeFor(options.width, options.height);
+    engine::logInfo(shape.describe());
+    options.width = shape.width;
+    options.height = shape.height;
+    options.framed = true;
     auto backend = engine::SdlBackend::createForWindow(window, options.width, options.height);
     if (!backend) {
         std::fprintf(stderr, "vellora: cannot draw in the window: %s\n", SDL_GetError());

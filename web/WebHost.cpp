@@ -6,6 +6,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "desktop/ScreenShape.h"
+#include "engine/base/Log.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -41,6 +43,12 @@ bool WebHost::start(const desktop::Options& options) {
         std::fprintf(stderr, "vellora: cannot make the canvas: %s\n", SDL_GetError());
         return false;
     }
+    // A page of a shape the levels are not made for shows them at the nearest that is proven.
+    const desktop::ScreenShape shape = desktop::screenShapeFor(options_.width, options_.height);
+    engine::logInfo(shape.describe());
+    options_.width = shape.width;
+    options_.height = shape.height;
+    options_.framed = true;
     backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height);
     if (!backend_) {
         std::fprintf(stderr, "vellora: cannot draw on the canvas (WebGL): %s\n", SDL_GetError());
