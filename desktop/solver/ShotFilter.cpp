@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -108,6 +110,46 @@ std::string worthTrying(Sim& sim, unsigned long last) {
         out += near ? '1' : '0';
     }
     return out;
+}
+
+unsigned long nextPass(Sim& sim, unsigned long at, unsigned long until) {
+    while (sim.frame() < at) {
+        if (sim.watch().failed() || sim.watch().completed()) return 0;
+        sim.step();
+    }
+    const Look first = look(game::Level::getCurrent());
+    if (!first.known || first.ghosts.empty()) return 0;
+    const engine::Size screen = engine::Director::getInstance()->getVisibleSize();
+    // Near enough to strike the same: a hundredth of the screen's diagonal.
+    const float near = 0.01f * std::sqrt(screen.width * screen.width + screen.height * screen.height);
+    // How far one look is from another: its farthest drop or target.
+    auto apart = [](const Look& a, const Look& b) {
+        if (!a.known || !b.known || a.ghosts.size() != b.ghosts.size() || a.targets.size() != b.targets.size())
+            return std::numeric_limits<float>::infinity();
+        float far = 0;
+        for (size_t i = 0; i < a.ghosts.size(); ++i) {
+            far = std::max(far, (a.ghosts[i].from - b.ghosts[i].from).length());
+            far = std::max(far, (a.ghosts[i].to - b.ghosts[i].to).length());
+        }
+        for (size_t i = 0; i < a.targets.size(); ++i) far = std::max(far, (a.targets[i].at - b.targets[i].at).length());
+        return far;
+    };
+    bool left = false;
+    Look before = first;
+    while (sim.frame() < until) {
+        sim.step();
+        if (sim.watch().failed() || sim.watch().completed()) return 0;
+        Look now = look(game::Level::getCurrent());
+        const float d = apart(now, first);
+        // A frame's own step is as near as frames can come: a drop turning fast moves its aim
+        // far in one frame.
+        const float step = apart(now, before);
+        if (!std::isfinite(d) || !std::isfinite(step)) left = true;
+        else if (d > 4 * near + step) left = true;
+        else if (left && d <= near + step) return sim.frame();
+        before = std::move(now);
+    }
+    return 0;
 }
 
 } // namespace solver

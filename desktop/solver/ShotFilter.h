@@ -14,4 +14,11 @@ namespace solver {
 // '0' it misses. Plays the sim on: call it in a branch.
 std::string worthTrying(Sim& sim, unsigned long last);
 
+// The next pass of what a tap at frame `at` meets: the first frame after it at which the drops
+// a tap would launch and every target stand where they stood at `at` again (having been
+// elsewhere in between), so that a shot plays out as it did. Looked for up to `until`; 0 when
+// there is none by then, or the level is not one this filter vouches for. Plays the sim on:
+// call it in a branch.
+unsigned long nextPass(Sim& sim, unsigned long at, unsigned long until);
+
 } // namespace solver
