@@ -1,4 +1,4 @@
-#include "desktop/solver/TapSearch.h"
+#include "solver/TapSearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/solver/Branch.h"
-#include "desktop/solver/ShotFilter.h"
+#include "solver/Branch.h"
+#include "solver/ShotFilter.h"
 
 namespace solver {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using Kind = desktop::InputEvent::Kind;
+using Kind = host::InputEvent::Kind;
 
 struct Context {
     const SearchBounds& bounds;
@@ -629,15 +629,15 @@ SearchResult searchTaps(Sim& sim, const SearchBounds& bounds) {
     return searchDecision(sim, c);
 }
 
-std::vector<desktop::InputEvent> solutionScript(const SearchResult& result, float x, float y) {
-    std::vector<desktop::InputEvent> out;
+std::vector<host::InputEvent> solutionScript(const SearchResult& result, float x, float y) {
+    std::vector<host::InputEvent> out;
     for (unsigned long t : result.taps) {
-        desktop::InputEvent down;
+        host::InputEvent down;
         down.frame = t;
         down.kind = Kind::Down;
         down.x = x;
         down.y = y;
-        desktop::InputEvent up = down;
+        host::InputEvent up = down;
         up.frame = t + 1;
         up.kind = Kind::Up;
         out.push_back(down);

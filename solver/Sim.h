@@ -1,18 +1,18 @@
 #pragma once
 // The game as the search plays it: frame by frame, with a finger at one point of the screen.
 // Frame f runs as a headless run runs it: that frame's input first, then the frame.
-#include "desktop/Host.h"
-#include "desktop/InputScript.h"
-#include "desktop/solver/LevelWatch.h"
+#include "host/Host.h"
+#include "host/InputScript.h"
+#include "solver/LevelWatch.h"
 
 namespace solver {
 
 class Sim {
 public:
-    Sim(desktop::Host& host, float tapX, float tapY) : host_(host), tapX_(tapX), tapY_(tapY) {}
+    Sim(host::Host& host, float tapX, float tapY) : host_(host), tapX_(tapX), tapY_(tapY) {}
 
     // Input of the current frame (window pixels at the tap point, finger 0).
-    void touch(desktop::InputEvent::Kind kind);
+    void touch(host::InputEvent::Kind kind);
     // Runs the current frame; the next one becomes current.
     void step();
     unsigned long frame() const { return frame_; }
@@ -21,7 +21,7 @@ public:
     float tapY() const { return tapY_; }
 
 private:
-    desktop::Host& host_;
+    host::Host& host_;
     float tapX_, tapY_;
     unsigned long frame_ = 0;
     LevelWatch watch_;

@@ -1,4 +1,4 @@
-#include "desktop/solver/LevelWatch.h"
+#include "solver/LevelWatch.h"
 
 #include <algorithm>
 
