@@ -3,7 +3,7 @@
 // Frame f runs as a headless run runs it: that frame's input first, then the frame.
 #include "host/Host.h"
 #include "host/InputScript.h"
-#include "solver/LevelWatch.h"
+#include "host/LevelWatch.h"
 
 namespace solver {
 
@@ -16,7 +16,7 @@ public:
     // Runs the current frame; the next one becomes current.
     void step();
     unsigned long frame() const { return frame_; }
-    LevelWatch& watch() { return watch_; }
+    host::LevelWatch& watch() { return watch_; }
     float tapX() const { return tapX_; }
     float tapY() const { return tapY_; }
 
@@ -24,7 +24,7 @@ private:
     host::Host& host_;
     float tapX_, tapY_;
     unsigned long frame_ = 0;
-    LevelWatch watch_;
+    host::LevelWatch watch_;
 };
 
 } // namespace solver

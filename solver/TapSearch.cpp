@@ -50,7 +50,7 @@ SearchResult searchDecision(Sim& sim, const Context& c);
 // Taps at the current frame: the finger goes down, a frame runs, it comes up, a frame runs.
 // False (and the finger left down) when the tap launched nothing.
 bool tapHere(Sim& sim) {
-    LevelWatch& w = sim.watch();
+    host::LevelWatch& w = sim.watch();
     const int flyingBefore = w.flying();
     const auto shapeBefore = w.shape();
     sim.touch(Kind::Down);
@@ -72,7 +72,7 @@ struct Settled {
 
 Settled settle(Sim& sim, unsigned long tapFrame, const Context& c) {
     for (;;) {
-        LevelWatch& w = sim.watch();
+        host::LevelWatch& w = sim.watch();
         if (w.completed()) return {'C', sim.frame()};
         if (w.failed()) return {};
         if (w.flying() == 0) {
@@ -94,7 +94,7 @@ struct Baseline {
     std::string struck; // a letter a target: '1' struck without a tap
 };
 
-bool struckNow(LevelWatch& w, const engine::Ref<game::Aim>& aim) { return w.struckAny({aim}); }
+bool struckNow(host::LevelWatch& w, const engine::Ref<game::Aim>& aim) { return w.struckAny({aim}); }
 
 Baseline baselineAt(Sim& sim, const Context& c) {
     Baseline b;
