@@ -6,25 +6,25 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include "desktop/ScreenShape.h"
 #include "engine/base/Log.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/core/Platform.h"
 #include "game/GameEntry.h"
+#include "host/ScreenShape.h"
 
 namespace web {
 
 namespace {
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxCatchUp = 5; // a longer stall (a hidden tab) is dropped, not replayed in a burst
-using Kind = desktop::InputEvent::Kind;
+using Kind = host::InputEvent::Kind;
 } // namespace
 
 WebHost::~WebHost() { stop(); }
 
-bool WebHost::start(const desktop::Options& options) {
+bool WebHost::start(const host::Options& options) {
     options_ = options;
     // The page's listeners report the mouse and touches; SDL's own would report them twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -44,7 +44,7 @@ bool WebHost::start(const desktop::Options& options) {
         return false;
     }
     // A page of a shape the levels are not made for shows them at the nearest that is proven.
-    const desktop::ScreenShape shape = desktop::screenShapeFor(options_.width, options_.height);
+    const host::ScreenShape shape = host::screenShapeFor(options_.width, options_.height);
     engine::logInfo(shape.describe());
     options_.width = shape.width;
     options_.height = shape.height;
@@ -60,9 +60,9 @@ bool WebHost::start(const desktop::Options& options) {
     // The browser lets sound start with the first touch, click or key.
     engine::AudioEngine::getInstance()->openDevice();
     engine::CallLog::instance().setEnabled(false);
-    keys_ = std::make_unique<desktop::WindowInput>(options_.width, options_.height);
-    host_ = std::make_unique<desktop::Host>(options_);
-    if (host_->launch() != desktop::Host::Launch::Ok) {
+    keys_ = std::make_unique<host::WindowInput>(options_.width, options_.height);
+    host_ = std::make_unique<host::Host>(options_);
+    if (host_->launch() != host::Host::Launch::Ok) {
         host_.reset();
         return false;
     }
@@ -70,7 +70,7 @@ bool WebHost::start(const desktop::Options& options) {
 }
 
 void WebHost::queue(Kind kind, int finger, float x, float y, float force, float maxForce) {
-    desktop::InputEvent e;
+    host::InputEvent e;
     e.kind = kind;
     e.x = x;
     e.y = y;

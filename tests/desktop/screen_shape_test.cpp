@@ -2,7 +2,7 @@
 // two beyond them, centred one to one between bars, and a screen point maps into the frame.
 #include <gtest/gtest.h>
 
-#include "desktop/ScreenShape.h"
+#include "host/ScreenShape.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(ScreenShape, ScreensBeyondTheProvenShapesGetTheNearestBetweenBars) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const desktop::ScreenShape s = desktop::screenShapeFor(c.w, c.h);
+        const host::ScreenShape s = host::screenShapeFor(c.w, c.h);
         EXPECT_EQ(s.width, c.frameW);
         EXPECT_EQ(s.height, c.frameH);
         const bool barred = c.frameW != c.w || c.frameH != c.h;
