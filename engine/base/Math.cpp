@@ -160,7 +160,10 @@ float pow(float basef, float exponentf) {
         if (std::fmod(e, 2.0) != 0) sign = -1;
         magnitude = -b;
     }
-    return static_cast<float>(sign * expDouble(e * logPositive(magnitude)));
+    const double r = sign * expDouble(e * logPositive(magnitude));
+    // Past the floats' range the answer is an infinity (a double that large has no float).
+    if (std::fabs(r) > std::numeric_limits<float>::max()) return static_cast<float>(sign) * std::numeric_limits<float>::infinity();
+    return static_cast<float>(r);
 }
 
 } // namespace engine::math

@@ -71,6 +71,8 @@ TEST(Math, ExactValuesAndTheEdges) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
     EXPECT_TRUE(std::isnan(engine::math::pow(-2.0f, 0.5f)));
     EXPECT_EQ(engine::math::pow(0.0f, -1.0f), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(engine::math::pow(2.0f, 200.0f), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(engine::math::pow(-2.0f, 201.0f), -std::numeric_limits<float>::infinity());
 }
 
 TEST(Math, ArcTangentAndPowerAreTheNearestFloats) {
