@@ -20,6 +20,17 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VELLORA_ADDRESS_SANITIZER
+#define VELLORA_ADDRESS_SANITIZER 0
+#endif
+
 namespace server {
 
 namespace fs = std::filesystem;
@@ -186,11 +197,16 @@ int runVerifyWorker(int argc, char** argv) {
     const unsigned long cpu = std::strtoul(argv[2], nullptr, 10);
     const unsigned long long memory = std::strtoull(argv[3], nullptr, 10);
     rlimit cpuLimit{cpu, cpu + 1};
-    rlimit memoryLimit{memory, memory};
     rlimit noCore{0, 0};
-    if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0 ||
-        setrlimit(RLIMIT_CORE, &noCore) != 0)
-        return 1;
+    if (setrlimit(RLIMIT_CPU, &cpuLimit) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0) return 1;
+    // The address sanitizer reserves terabytes of address space for its shadow: a sanitized
+    // build (the tests' own) plays without the memory bound.
+#if !VELLORA_ADDRESS_SANITIZER
+    rlimit memoryLimit{memory, memory};
+    if (setrlimit(RLIMIT_AS, &memoryLimit) != 0) return 1;
+#else
+    (void)memory;
+#endif
 
     std::string job;
     char buffer[65536];
