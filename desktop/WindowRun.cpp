@@ -18,6 +18,7 @@
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AheadLoader.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -108,8 +109,9 @@ int runWindow(const Options& given) {
         }
     }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
-    std::string windowStateWhy;
-    const WindowState start = startWindowState(given, loadWindowState(dataDir, &windowStateWhy));
+    std::string windowStateWhy, windowStateUnreadable;
+    const WindowState start =
+        startWindowState(given, loadWindowState(dataDir, &windowStateWhy, &windowStateUnreadable));
 
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -184,7 +186,10 @@ int runWindow(const Options& given) {
     if (auto launched = host.launch(); launched != Host::Launch::Ok) {
         status = Host::exitStatus(launched);
     } else {
-        if (host.saving()) {
+        if (!windowStateUnreadable.empty())
+            engine::log("window: " + windowStateUnreadable + "; opening at the default size, and this run does not keep "
+                        "the window's size");
+        else if (host.saving()) {
             if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
             removeTornWindowState(dataDir);
         }
@@ -289,12 +294,13 @@ int runWindow(const Options& given) {
 
     // Closing the window saves everything: the window's size and fullscreen state are kept
     // for the next run, then the store is flushed; all while the data folder is this copy's.
-    if (host.saving()) {
+    // A window.json that could not be read is the player's still: it is not written over.
+    if (host.saving() && windowStateUnreadable.empty()) {
         WindowState left;
         fullscreen.windowedSize(left.width, left.height);
         left.fullscreen = fullscreen.isOn();
         if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
-            engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
+            engine::log("window: cannot keep the window's size in " + engine::shownPath(dataDir) + " (" + error + ")");
     }
     if (std::string lost = host.shutdown(); !lost.empty()) {
         engine::log("vellora: not saved: " + lost);
