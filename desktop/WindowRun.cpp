@@ -108,6 +108,14 @@ int runWindow(const Options& given) {
             return 2;
         }
     }
+    // The recording's file is made before the window too: a path that cannot take it (a pipe,
+    // a device, a folder that cannot be written) costs no play.
+    InputRecorder recorder;
+    if (std::string why; !given.recordFile.empty() && !recorder.create(given.recordFile, why)) {
+        std::fprintf(stderr, "vellora: --record: %s %s; give the path of a file to write\n",
+                     engine::shownPath(given.recordFile).c_str(), why.c_str());
+        return 2;
+    }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
     std::string windowStateWhy, windowStateUnreadable;
     const WindowState start =
@@ -171,10 +179,7 @@ int runWindow(const Options& given) {
     engine::setGameWindow(window); // the game's short messages go to its title
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
-    InputRecorder recorder;
-    if (!options.recordFile.empty() && !recorder.open(options, dataDir))
-        std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
-                     options.recordFile.c_str());
+    if (recorder.isOpen()) recorder.start(options, dataDir);
 
     // A window has time to spare between its frames: pictures and sounds the game asks for
     // ahead of their use are decoded on helper threads meanwhile.
@@ -206,7 +211,7 @@ int runWindow(const Options& given) {
         FrameClock clock;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-        auto seconds = [&](Uint64 from, Uint64 to) { return static_cast<double>(to - from) / ticksPerSecond; };
+        auto seconds = [&](Uint64 from, Uint64 to) { return FrameClock::secondsBetween(from, to, ticksPerSecond); };
         bool open = true;
         unsigned long shown = 0; // frames drawn and presented, for --verbose
         unsigned long notShown = 0; // frames stepped without a picture while the window was seen
@@ -280,7 +285,7 @@ int runWindow(const Options& given) {
                 };
                 if (watch.active()) wake = std::min(wake, dueIn(watch.nextFrame()));
                 if (options.framesGiven) wake = std::min(wake, dueIn(lastFrame - 1));
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(wake * 1000.0) + 1);
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp(wake, 0.0, 1.0) * 1000.0) + 1);
             } else if (steps == 0) {
                 // Asleep until the next frame is due, not waking every millisecond to ask.
                 SDL_Delay(static_cast<Uint32>(std::max(1.0, clock.untilNext() * 1000.0 - 1.0)));
@@ -307,6 +312,8 @@ int runWindow(const Options& given) {
         status = status == 0 ? 1 : status;
     }
     recorder.finish(frame);
+    // A play asked to be recorded and not recorded has not done what it was asked.
+    if (!recorder.failure().empty()) status = status == 0 ? 1 : status;
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();
