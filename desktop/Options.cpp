@@ -82,9 +82,9 @@ std::string helpText(const std::string& program) {
            "Solver (headless, each level in a fresh data folder of its own):\n"
            "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
            "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
-           "  --solve-seconds N      wall time one level may take (default 120)\n"
+           "  --solve-seconds N      wall time one level may take (default 120, at most 1000000000)\n"
            "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
-           "  -j N                   levels solved side by side (default: one per core)\n"
+           "  -j N, -jN              levels solved side by side (default: one per CPU this run may use)\n"
            "\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"
@@ -134,6 +134,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 inlineValue = arg.substr(eq + 1);
                 arg = arg.substr(0, eq);
             }
+        } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            // -j7 is -j 7, as getopt reads it.
+            inlineValue = arg.substr(2);
+            arg = "-j";
         }
         auto flagOnly = [&]() {
             if (inlineValue) {

@@ -14,6 +14,7 @@
 
 #include <SDL.h>
 
+#include "desktop/Cpus.h"
 #include "desktop/Host.h"
 #include "desktop/InputScript.h"
 #include "desktop/OutputFile.h"
@@ -271,10 +272,9 @@ Report solveAndWrite(const desktop::Options& options, const Target& target) {
 
 unsigned jobsFor(const desktop::Options& options, size_t targets) {
     unsigned jobs = options.solve.jobs;
-    if (jobs == 0) {
-        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-        jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
-    }
+    // One a CPU this process may use: under taskset or a container's limit, fewer than the
+    // machine has.
+    if (jobs == 0) jobs = desktop::usableCpus();
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, targets)));
 }
 
