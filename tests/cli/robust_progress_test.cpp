@@ -411,6 +411,40 @@ TEST_F(RobustCli, AHeadlessRunThatWonWhatItCannotSaveFails) {
     EXPECT_EQ(completedOnDisk(taken, dir), 0);
 }
 
+// On a full disk a dump was left as a 0-byte file without a reason, and a recording as an
+// empty file, the run exiting 0. Neither is left part-written: the run says why and fails.
+TEST_F(RobustCli, AnOutputThatCannotBeWrittenWholeIsNotLeftAndTheRunFails) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    auto fullDisk = [&](const char* what, const std::string& suffix) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"LD_PRELOAD", VELLORA_FAIL_RENAME_SHIM},
+            {what, suffix},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    };
+    const fs::path dump = dir / "dump.json";
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--data-dir", (dir / "a").string(), "--dump", dump.string()},
+                  dir / "a.err", fullDisk("VELLORA_FAIL_RENAME_TO", "/dump.json")),
+              1);
+    std::string said = readAll(dir / "a.err");
+    EXPECT_NE(said.find("vellora: cannot write the dump " + dump.string() + ": rename failed: No space left on device"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(dump));
+
+    const fs::path record = dir / "play.txt";
+    EXPECT_EQ(run(cutOff({"--data-dir", (dir / "b").string(), "--frames", "5", "--record", record.string()}),
+                  dir / "b.err", fullDisk("VELLORA_FAIL_WRITE_TO", "/play.txt"), nullptr, kTimeout),
+              1);
+    said = readAll(dir / "b.err");
+    EXPECT_EQ(occurrences(said, "record: cannot write " + record.string() +
+                                    " (No space left on device; the recording is removed)"),
+              1u)
+        << said;
+    EXPECT_FALSE(fs::exists(record));
+}
+
 // The service calls were kept for the whole run, dump or not: a long play grew without end.
 TEST_F(RobustCli, ServiceCallsAreKeptOnlyForADump) {
     // 40,000 trips to the background: each return to the game makes two calls to the host.

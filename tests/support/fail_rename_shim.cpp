@@ -3,7 +3,8 @@
 // - every rename onto a path that ends with $VELLORA_FAIL_RENAME_TO fails with ENOSPC, as on
 //   a disk that is full;
 // - every open for reading of a path that ends with $VELLORA_FAIL_READ_OF fails with EIO, as
-//   on a failing disk.
+//   on a failing disk;
+// - every write to a file whose path ends with $VELLORA_FAIL_WRITE_TO fails with ENOSPC.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 bool endsWithEnv(const char* path, const char* name) {
@@ -57,4 +61,22 @@ extern "C" int open64(const char* path, int flags, ...) {
     const int fd = openThrough("open64", path, flags, args);
     va_end(args);
     return fd;
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    using Write = ssize_t (*)(int, const void*, size_t);
+    static const Write real = reinterpret_cast<Write>(dlsym(RTLD_NEXT, "write"));
+    if (std::getenv("VELLORA_FAIL_WRITE_TO")) {
+        char path[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            if (endsWithEnv(path, "VELLORA_FAIL_WRITE_TO")) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+    }
+    return real ? real(fd, data, size) : (errno = ENOSYS, -1);
 }
