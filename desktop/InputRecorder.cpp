@@ -20,9 +20,30 @@ std::string shellWord(const std::string& w) {
     if (!w.empty() && w.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-./=:,+@%") ==
                           std::string::npos)
         return w;
-    std::string q = "'";
-    for (char c : w)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    bool control = false;
+    for (char c : w) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    if (!control) {
+        std::string q = "'";
+        for (char c : w)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    // A line break in a word would end the script's comment line: $'...' keeps it on one.
+    std::string q = "$'";
+    for (char c : w) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\'') {
+            q += '\\';
+            q += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            q += "\\x";
+            q += hex[u >> 4];
+            q += hex[u & 15];
+        } else {
+            q += c;
+        }
+    }
     return q + "'";
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -443,6 +444,37 @@ TEST_F(RobustCli, AnOutputThatCannotBeWrittenWholeIsNotLeftAndTheRunFails) {
               1u)
         << said;
     EXPECT_FALSE(fs::exists(record));
+}
+
+// A line break in the data folder's path broke every one-line message that named it. The
+// path is quoted, its line break written as \n.
+TEST_F(RobustCli, ADataFolderWithALineBreakInItsPathIsNamedOnOneLine) {
+    const fs::path data = dir / "two\nlines";
+    const std::string shown = "\"" + dir.string() + "/two\\nlines";
+    fs::create_directories(data);
+    writeAll(data / "settings.json", "not JSON");
+    EXPECT_EQ(run({"--headless", "--frames", "2", "--data-dir", data.string()}, dir / "damaged.err"), 0);
+    fs::remove(data / "settings.json");
+    Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string()}, dir / "first.err", false);
+    ASSERT_TRUE(waitForFile(data / "settings.json", first.pid)) << readAll(dir / "first.err");
+    EXPECT_EQ(run({"--headless", "--level", "0", "--input", kLevelOneWin, "--data-dir", data.string()}, dir / "second.err"),
+              1);
+    ::kill(first.pid, SIGTERM);
+    waitFor(first.pid);
+    for (const char* err : {"damaged.err", "second.err"}) {
+        SCOPED_TRACE(err);
+        const std::string said = readAll(dir / err);
+        std::istringstream lines(said);
+        int naming = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.rfind("lines", 0), 0u) << said; // the rest of a broken line
+            naming += line.find(shown) != std::string::npos;
+        }
+        EXPECT_GE(naming, 1) << said;
+    }
+    EXPECT_NE(readAll(dir / "damaged.err").find(shown + "/settings.json\" is not valid JSON"), std::string::npos);
+    EXPECT_EQ(lastLine(readAll(dir / "second.err")),
+              "vellora: not saved: the levels won in this run (another copy of the game is running on " + shown + "\")\n");
 }
 
 // The service calls were kept for the whole run, dump or not: a long play grew without end.
