@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "desktop/OutputFile.h"
+#include "host/OutputFile.h"
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
 
@@ -48,7 +48,7 @@ std::string shellWord(const std::string& w) {
 }
 
 // The headless command that replays the recording of a run with these options.
-std::string replayCommand(const Options& o) {
+std::string replayCommand(const host::Options& o) {
     // Everything that decides what the game does with the same input: the screen, the
     // random engine and where the game starts.
     std::string cmd = "vellora --headless --size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
@@ -71,7 +71,7 @@ InputRecorder::~InputRecorder() {
 
 bool InputRecorder::create(const std::string& path, std::string& why) {
     close();
-    if (std::string problem = outputProblem(path); !problem.empty()) {
+    if (std::string problem = host::outputProblem(path); !problem.empty()) {
         why = problem;
         return false;
     }
@@ -100,7 +100,7 @@ bool InputRecorder::create(const std::string& path, std::string& why) {
     return true;
 }
 
-void InputRecorder::start(const Options& options, const std::string& dataDir) {
+void InputRecorder::start(const host::Options& options, const std::string& dataDir) {
     started_ = true;
     if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0) {
         failure_ = std::string(std::strerror(errno)) + "; nothing is recorded";
@@ -114,7 +114,7 @@ void InputRecorder::start(const Options& options, const std::string& dataDir) {
           shellWord(dataDir) + "; replay it with a copy of that folder as --data-dir.\n");
 }
 
-void InputRecorder::add(const InputEvent& e) { write(formatInputEvent(e) + "\n"); }
+void InputRecorder::add(const host::InputEvent& e) { write(host::formatInputEvent(e) + "\n"); }
 
 void InputRecorder::finish(unsigned long frames) {
     write("# The play ran " + std::to_string(frames) + " frames: " + replay_ + " --frames " + std::to_string(frames) +

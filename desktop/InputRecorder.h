@@ -5,8 +5,8 @@
 // A recording that cannot be written whole (a full disk) is removed, not left cut off.
 #include <string>
 
-#include "desktop/InputScript.h"
-#include "desktop/Options.h"
+#include "host/InputScript.h"
+#include "host/Options.h"
 
 namespace desktop {
 
@@ -21,9 +21,9 @@ public:
     bool create(const std::string& path, std::string& why);
     // Writes the header once the run's size is known. dataDir: the folder whose saved
     // progress the run starts from.
-    void start(const Options& options, const std::string& dataDir);
+    void start(const host::Options& options, const std::string& dataDir);
     bool isOpen() const { return fd_ >= 0; }
-    void add(const InputEvent& e);
+    void add(const host::InputEvent& e);
     // Ends the file with the number of frames the play ran, which the replay needs.
     void finish(unsigned long frames);
     // Why the recording was lost ("" while it is whole).

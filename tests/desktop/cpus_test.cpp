@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "desktop/Cpus.h"
+#include "host/Cpus.h"
 
 namespace {
 
-using desktop::cpusOfQuota;
+using host::cpusOfQuota;
 
 TEST(CpusTest, AControlGroupsQuotaIsWorthItsCpusRoundedUp) {
     struct Case {
@@ -41,10 +41,10 @@ TEST(CpusTest, OnlyTheCpusThisProcessMayRunOnAreCounted) {
             break;
         }
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    EXPECT_EQ(desktop::usableCpus(), 1u);
+    EXPECT_EQ(host::usableCpus(), 1u);
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    EXPECT_LE(desktop::usableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
-    EXPECT_GE(desktop::usableCpus(), 1u);
+    EXPECT_LE(host::usableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
+    EXPECT_GE(host::usableCpus(), 1u);
 }
 
 } // namespace

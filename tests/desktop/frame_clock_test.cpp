@@ -7,11 +7,11 @@
 #include <limits>
 #include <vector>
 
-#include "desktop/FrameClock.h"
+#include "host/FrameClock.h"
 
 namespace {
 
-using desktop::FrameClock;
+using host::FrameClock;
 constexpr double kStep = FrameClock::kStep;
 
 struct Turn {
