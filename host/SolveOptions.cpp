@@ -8,6 +8,7 @@ namespace host {
 
 namespace {
 constexpr int kLevelCount = 68;
+constexpr unsigned long kMaxSeconds = 1000000000;
 
 bool wholeNumber(const std::string& text, unsigned long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -39,8 +40,11 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
         }
         o.outDir = value;
     } else if (flag == "--solve-seconds") {
-        if (!wholeNumber(value, n) || n == 0) {
-            error = "--solve-seconds: '" + value + "' is not a whole number of seconds above 0";
+        // The search's clock counts nanoseconds in 64 bits: a bound far past what it can reach
+        // came back at once as a bound reached. A billion seconds (31 years) it can honour.
+        if (!wholeNumber(value, n) || n == 0 || n > kMaxSeconds) {
+            error = "--solve-seconds: '" + value + "' is not a whole number of seconds from 1 to " +
+                    std::to_string(kMaxSeconds);
             return false;
         }
         o.seconds = static_cast<double>(n);
