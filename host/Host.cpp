@@ -205,6 +205,7 @@ void Host::takeRemoteProgress() {
 }
 
 void Host::afterFrame() {
+    if (!client_) return;
     recorder_.afterFrame();
     takeRemoteProgress();
 }
@@ -244,7 +245,7 @@ std::string Host::shutdown() {
 }
 
 void Host::dispatch(const InputEvent& e, int finger) {
-    recorder_.record(e);
+    if (client_) recorder_.record(e);
     auto* events = engine::Director::getInstance()->getEventDispatcher();
     // Scripts and windows count y down from the top; the game counts it up from the bottom.
     engine::Vec2 at(e.x, static_cast<float>(options_.height) - e.y);
