@@ -4,7 +4,18 @@
 #include <climits>
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include "engine/base/Log.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
 #include "game/frame/QxUserDefault.h"
 
 namespace game {
@@ -26,17 +37,105 @@ void store(const char* key, int value) { QxUserDefault::getInstance()->setIntege
 int clampPace(int percent) { return std::clamp(percent, 50, 100); }
 int clampScan(int ms) { return ms <= 0 ? 0 : std::clamp(ms, AccessSettings::kScanSteps[1], AccessSettings::kSlowestScanStep); }
 
-int* keySlot(const char* prefKey) {
-    struct Slot {
-        const char* key;
-        int AccessSettings::*field;
-    };
-    static constexpr Slot slots[] = {{"keyTap", &AccessSettings::keyTap},   {"keyBack", &AccessSettings::keyBack},
-                                     {"keyMenu", &AccessSettings::keyMenu}, {"padTap", &AccessSettings::padTap},
-                                     {"padBack", &AccessSettings::padBack}, {"padMenu", &AccessSettings::padMenu}};
-    for (const Slot& s : slots)
-        if (std::strcmp(s.key, prefKey) == 0) return &(current.*s.field);
+// One role's key and button: where they are kept and how the keys file names them.
+struct RoleSlot {
+    engine::KeyRole role;
+    const char* keyPref;
+    const char* buttonPref;
+    const char* fileKey;
+    const char* fileButton;
+    int AccessSettings::*key;
+    int AccessSettings::*button;
+};
+constexpr RoleSlot kRoleSlots[] = {
+    {engine::KeyRole::Tap, "keyTap", "padTap", "tap", "padTap", &AccessSettings::keyTap, &AccessSettings::padTap},
+    {engine::KeyRole::Back, "keyBack", "padBack", "back", "padBack", &AccessSettings::keyBack, &AccessSettings::padBack},
+    {engine::KeyRole::Menu, "keyMenu", "padMenu", "menu", "padMenu", &AccessSettings::keyMenu, &AccessSettings::padMenu},
+};
+
+const RoleSlot* slotOf(engine::KeyRole role) {
+    for (const RoleSlot& s : kRoleSlots)
+        if (s.role == role) return &s;
     return nullptr;
+}
+
+// The choices into the engine, in the roles' order, each taking its key from any before it.
+void applyKeys() {
+    auto& bindings = engine::KeyBindings::get();
+    bindings.reset();
+    for (const RoleSlot& s : kRoleSlots) {
+        if (current.*s.key != engine::KeyBindings::kNoKey && !bindings.chooseKey(s.role, current.*s.key))
+            current.*s.key = engine::KeyBindings::kNoKey;
+        if (current.*s.button != engine::KeyBindings::kNoButton && !bindings.chooseButton(s.role, current.*s.button))
+            current.*s.button = engine::KeyBindings::kNoButton;
+    }
+    // What a later choice took from an earlier role is gone from it.
+    for (const RoleSlot& s : kRoleSlots) {
+        current.*s.key = bindings.chosenKey(s.role);
+        current.*s.button = bindings.chosenButton(s.role);
+    }
+}
+
+// The keys file over the store: an entry it names replaces the stored one.
+void readKeysFile(AccessSettings& s) {
+    const std::string path = Access::keysFilePath();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    rapidjson::Document doc;
+    doc.Parse(text.str().c_str());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        engine::logOnce("vellora: " + path + " is not a JSON object of keys; the keys stay as they were");
+        return;
+    }
+    for (const RoleSlot& slot : kRoleSlots) {
+        for (bool button : {false, true}) {
+            const char* name = button ? slot.fileButton : slot.fileKey;
+            auto it = doc.FindMember(name);
+            if (it == doc.MemberEnd()) continue;
+            const std::string value = it->value.IsString() ? it->value.GetString() : "";
+            const int code = button ? engine::KeyBindings::buttonFromName(value) : engine::KeyBindings::keyFromName(value);
+            const int none = button ? engine::KeyBindings::kNoButton : engine::KeyBindings::kNoKey;
+            if (code == none && !value.empty()) {
+                engine::logOnce("vellora: " + path + ": \"" + name + "\" names no " + (button ? "pad button" : "key") +
+                                " (\"" + engine::excerpt(value) + "\"); it stays as it was");
+                continue;
+            }
+            (button ? s.*slot.button : s.*slot.key) = code;
+        }
+    }
+}
+
+void writeKeysFile() {
+    const std::string path = Access::keysFilePath();
+    if (path.empty() || !engine::KeyValueStore::getInstance()->isSaving()) return;
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    for (const RoleSlot& slot : kRoleSlots) {
+        w.Key(slot.fileKey);
+        w.String(current.*slot.key == engine::KeyBindings::kNoKey ? "" : engine::KeyBindings::keyName(current.*slot.key).c_str());
+    }
+    for (const RoleSlot& slot : kRoleSlots) {
+        w.Key(slot.fileButton);
+        w.String(current.*slot.button == engine::KeyBindings::kNoButton
+                     ? ""
+                     : engine::KeyBindings::buttonName(current.*slot.button).c_str());
+    }
+    w.EndObject();
+    std::string error;
+    if (!engine::writeFileAtomically(path, std::string(buffer.GetString()) + "\n", &error))
+        engine::logOnce("vellora: cannot write " + path + ": " + error);
+}
+
+void storeKeys() {
+    for (const RoleSlot& slot : kRoleSlots) {
+        store(slot.keyPref, current.*slot.key);
+        store(slot.buttonPref, current.*slot.button);
+    }
+    writeKeysFile();
 }
 } // namespace
 
@@ -74,8 +173,16 @@ void Access::load() {
     s.padTap = std::max(-1, stored("padTap", -1));
     s.padBack = std::max(-1, stored("padBack", -1));
     s.padMenu = std::max(-1, stored("padMenu", -1));
+    const AccessSettings before = s;
+    readKeysFile(s);
     current = s;
     applyPace();
+    applyKeys();
+    // What the file changed is the player's choice now: the store keeps it too.
+    for (const RoleSlot& slot : kRoleSlots) {
+        if (current.*slot.key != before.*slot.key) store(slot.keyPref, current.*slot.key);
+        if (current.*slot.button != before.*slot.button) store(slot.buttonPref, current.*slot.button);
+    }
 }
 
 void Access::setPace(int percent) {
@@ -104,11 +211,34 @@ void Access::setReducedMotion(bool on) {
     store("reducedMotion", on ? 1 : 0);
 }
 
-void Access::setKey(const char* prefKey, int value) {
-    int* slot = keySlot(prefKey);
-    if (!slot) return;
-    *slot = value;
-    store(prefKey, value);
+bool Access::chooseKey(engine::KeyRole role, int key) {
+    const RoleSlot* slot = slotOf(role);
+    if (!slot || !engine::KeyBindings::get().chooseKey(role, key)) return false;
+    current.*slot->key = key;
+    // Another role that had this key lets it go.
+    for (const RoleSlot& other : kRoleSlots)
+        if (&other != slot && current.*other.key == key) current.*other.key = engine::KeyBindings::kNoKey;
+    applyKeys();
+    storeKeys();
+    return true;
+}
+
+bool Access::chooseButton(engine::KeyRole role, int button) {
+    const RoleSlot* slot = slotOf(role);
+    if (!slot || !engine::KeyBindings::get().chooseButton(role, button)) return false;
+    current.*slot->button = button;
+    // Another role that had this button lets it go.
+    for (const RoleSlot& other : kRoleSlots)
+        if (&other != slot && current.*other.button == button) current.*other.button = engine::KeyBindings::kNoButton;
+    applyKeys();
+    storeKeys();
+    return true;
+}
+
+std::string Access::keysFilePath() {
+    const std::string& store = engine::KeyValueStore::getInstance()->filePath();
+    if (store.empty()) return "";
+    return (std::filesystem::path(store).parent_path() / "keys.json").string();
 }
 
 void Access::setHostReducedMotion(bool on) { hostReducedMotion = on; }

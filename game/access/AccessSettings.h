@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "engine/core/KeyBindings.h"
+
 namespace game {
 
 struct AccessSettings {
@@ -42,7 +44,10 @@ class Access {
 public:
     Access() = delete;
     static const AccessSettings& get();
-    // Reads every setting from the store, and puts the pace to work (the launch).
+    // Reads every setting from the store, the keys file over it, and puts the pace and the
+    // keys to work (the launch). A keys file that does not parse, or names a key that does not
+    // exist, is said once in the log and changes nothing; the file is the player's own and is
+    // left as it is.
     static void load();
     // Each stores its value at once and puts it to work.
     static void setPace(int percent);
@@ -50,7 +55,14 @@ public:
     static void setSlowToggle(bool on);
     static void setHighContrast(bool on);
     static void setReducedMotion(bool on);
-    static void setKey(const char* prefKey, int value);
+    // A key (SDL key code, 0: none) or pad button (-1: none) for the tap, back or menu role;
+    // kept in the store and in keys.json in the data folder, where a player may also write
+    // them by hand ({"tap": "Z", "back": "Escape", "menu": "F1", "padTap": "x", ...}).
+    // False when the key cannot take a role (an arrow, F11).
+    static bool chooseKey(engine::KeyRole role, int key);
+    static bool chooseButton(engine::KeyRole role, int button);
+    // keys.json beside the store's file ("" when the store has no file).
+    static std::string keysFilePath();
     // The host's own wish for less motion (a browser's prefers-reduced-motion), on top of the
     // setting; never stored.
     static void setHostReducedMotion(bool on);
