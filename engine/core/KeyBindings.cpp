@@ -10,22 +10,30 @@ KeyRole ownRoleOfKey(int key) {
     switch (key) {
     case SDLK_SPACE:
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyRole::Tap;
+    case SDLK_KP_ENTER:
+        return KeyRole::Tap;
     case SDLK_ESCAPE:
     case SDLK_BACKSPACE:
-    case SDLK_AC_BACK: return KeyRole::Back;
+    case SDLK_AC_BACK:
+        return KeyRole::Back;
     case SDLK_F1:
-    case SDLK_MENU: return KeyRole::Menu;
-    default: return KeyRole::None;
+    case SDLK_MENU:
+        return KeyRole::Menu;
+    default:
+        return KeyRole::None;
     }
 }
 
 KeyRole ownRoleOfButton(int button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: return KeyRole::Tap;
-    case SDL_CONTROLLER_BUTTON_B: return KeyRole::Back;
-    case SDL_CONTROLLER_BUTTON_START: return KeyRole::Menu;
-    default: return KeyRole::None;
+    case SDL_CONTROLLER_BUTTON_A:
+        return KeyRole::Tap;
+    case SDL_CONTROLLER_BUTTON_B:
+        return KeyRole::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+        return KeyRole::Menu;
+    default:
+        return KeyRole::None;
     }
 }
 

@@ -35,7 +35,9 @@ int stored(const char* key, int def) { return QxUserDefault::getInstance()->getI
 void store(const char* key, int value) { QxUserDefault::getInstance()->setIntegerForKey(key, value); }
 
 int clampPace(int percent) { return std::clamp(percent, 50, 100); }
-int clampScan(int ms) { return ms <= 0 ? 0 : std::clamp(ms, AccessSettings::kScanSteps[1], AccessSettings::kSlowestScanStep); }
+int clampScan(int ms) {
+    return ms <= 0 ? 0 : std::clamp(ms, AccessSettings::kScanSteps[1], AccessSettings::kSlowestScanStep);
+}
 
 // One role's key and button: where they are kept and how the keys file names them.
 struct RoleSlot {
@@ -49,8 +51,10 @@ struct RoleSlot {
 };
 constexpr RoleSlot kRoleSlots[] = {
     {engine::KeyRole::Tap, "keyTap", "padTap", "tap", "padTap", &AccessSettings::keyTap, &AccessSettings::padTap},
-    {engine::KeyRole::Back, "keyBack", "padBack", "back", "padBack", &AccessSettings::keyBack, &AccessSettings::padBack},
-    {engine::KeyRole::Menu, "keyMenu", "padMenu", "menu", "padMenu", &AccessSettings::keyMenu, &AccessSettings::padMenu},
+    {engine::KeyRole::Back, "keyBack", "padBack", "back", "padBack", &AccessSettings::keyBack,
+     &AccessSettings::padBack},
+    {engine::KeyRole::Menu, "keyMenu", "padMenu", "menu", "padMenu", &AccessSettings::keyMenu,
+     &AccessSettings::padMenu},
 };
 
 const RoleSlot* slotOf(engine::KeyRole role) {
@@ -87,7 +91,9 @@ void readKeysFile(AccessSettings& s) {
     rapidjson::Document doc;
     doc.Parse(text.str().c_str());
     if (doc.HasParseError() || !doc.IsObject()) {
-        engine::logOnce("vellora: " + path + " is not a JSON object of keys; the keys stay as they were");
+        engine::logOnce("vellora: " + path +
+                        (doc.HasParseError() ? " does not parse as JSON" : " is not a JSON object") +
+                        "; the keys stay as they were");
         return;
     }
     for (const RoleSlot& slot : kRoleSlots) {
@@ -96,7 +102,8 @@ void readKeysFile(AccessSettings& s) {
             auto it = doc.FindMember(name);
             if (it == doc.MemberEnd()) continue;
             const std::string value = it->value.IsString() ? it->value.GetString() : "";
-            const int code = button ? engine::KeyBindings::buttonFromName(value) : engine::KeyBindings::keyFromName(value);
+            const int code =
+                button ? engine::KeyBindings::buttonFromName(value) : engine::KeyBindings::keyFromName(value);
             const int none = button ? engine::KeyBindings::kNoButton : engine::KeyBindings::kNoKey;
             if (code == none && !value.empty()) {
                 engine::logOnce("vellora: " + path + ": \"" + name + "\" names no " + (button ? "pad button" : "key") +
@@ -116,7 +123,9 @@ void writeKeysFile() {
     w.StartObject();
     for (const RoleSlot& slot : kRoleSlots) {
         w.Key(slot.fileKey);
-        w.String(current.*slot.key == engine::KeyBindings::kNoKey ? "" : engine::KeyBindings::keyName(current.*slot.key).c_str());
+        w.String(current.*slot.key == engine::KeyBindings::kNoKey
+                     ? ""
+                     : engine::KeyBindings::keyName(current.*slot.key).c_str());
     }
     for (const RoleSlot& slot : kRoleSlots) {
         w.Key(slot.fileButton);

@@ -6,6 +6,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "game/access/AccessSettings.h"
+#include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/SpaceDirector.h"
@@ -50,6 +51,7 @@ bool Game::applicationDidFinishLaunching() {
     if (!pinned("Session")) prefs->setIntegerForKey("Session", nextCount(prefs->getIntegerForKey("Session", 0)));
 
     Access::load();
+    Scanner::install();
     director->preloadSoundsAfterFirstFrame();
     director->refreshSoundState();
 

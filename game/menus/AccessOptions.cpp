@@ -24,7 +24,10 @@ std::string onOff(bool on) { return word(on ? KEY_ON : KEY_OFF); }
 
 std::string seconds(int ms) {
     char text[16];
-    std::snprintf(text, sizeof text, ms % 1000 == 0 ? "%.0f s" : ms % 100 == 0 ? "%.1f s" : "%.2f s",
+    std::snprintf(text, sizeof text,
+                  ms % 1000 == 0  ? "%.0f s"
+                  : ms % 100 == 0 ? "%.1f s"
+                                  : "%.2f s",
                   static_cast<double>(ms) / 1000.0);
     return text;
 }
@@ -42,22 +45,28 @@ bool AccessOptions::initWithScreen(const engine::Size& screen) {
     screen_ = screen;
     setContentSize(screen);
 
-    add("speed", [] { return word(KEY_SPEED) + ": " + std::to_string(Access::get().pace) + " %"; },
+    add(
+        "speed", [] { return word(KEY_SPEED) + ": " + std::to_string(Access::get().pace) + " %"; },
         [] { Access::setPace(Access::nextPace(Access::get().pace)); });
-    add("scanning",
+    add(
+        "scanning",
         [] {
             const int ms = Access::get().scanStepMs;
             return word(KEY_SCANNING) + ": " + (ms == 0 ? word(KEY_OFF) : seconds(ms));
         },
         [] { Access::setScanStep(Access::nextScanStep(Access::get().scanStepMs)); });
-    add("slow motion",
+    add(
+        "slow motion",
         [] { return word(KEY_SLOW_MOTION) + ": " + word(Access::get().slowToggle ? KEY_TOGGLE : KEY_HOLD); },
         [] { Access::setSlowToggle(!Access::get().slowToggle); });
-    add("high contrast", [] { return word(KEY_HIGH_CONTRAST) + ": " + onOff(Access::get().highContrast); },
+    add(
+        "high contrast", [] { return word(KEY_HIGH_CONTRAST) + ": " + onOff(Access::get().highContrast); },
         [] { Access::setHighContrast(!Access::get().highContrast); });
-    add("reduced motion", [] { return word(KEY_REDUCED_MOTION) + ": " + onOff(Access::get().reducedMotion); },
+    add(
+        "reduced motion", [] { return word(KEY_REDUCED_MOTION) + ": " + onOff(Access::get().reducedMotion); },
         [] { Access::setReducedMotion(!Access::get().reducedMotion); });
-    add("keys", [this] { return keysText(); }, [this] { chooseKeys(engine::KeyRole::Tap); });
+    add(
+        "keys", [this] { return keysText(); }, [this] { chooseKeys(engine::KeyRole::Tap); });
     relabel();
     return true;
 }
@@ -120,7 +129,9 @@ std::string AccessOptions::textOf(const char* name) const {
 std::string AccessOptions::keysText() const {
     auto& bindings = engine::KeyBindings::get();
     auto roleWord = [](engine::KeyRole role) {
-        return word(role == engine::KeyRole::Tap ? KEY_ROLE_TAP : role == engine::KeyRole::Back ? KEY_ROLE_BACK : KEY_ROLE_MENU);
+        return word(role == engine::KeyRole::Tap    ? KEY_ROLE_TAP
+                    : role == engine::KeyRole::Back ? KEY_ROLE_BACK
+                                                    : KEY_ROLE_MENU);
     };
     if (choosing_ != engine::KeyRole::None) return word(KEY_PRESS_KEY_FOR) + " " + roleWord(choosing_);
     // The keys as they are: the chosen one, or the role's own first key.
@@ -128,8 +139,8 @@ std::string AccessOptions::keysText() const {
         const int chosen = bindings.chosenKey(role);
         return chosen == engine::KeyBindings::kNoKey ? std::string(own) : engine::KeyBindings::keyName(chosen);
     };
-    return word(KEY_KEYS) + ": " + keyOf(engine::KeyRole::Tap, "Space") + " · " + keyOf(engine::KeyRole::Back, "Escape") +
-           " · " + keyOf(engine::KeyRole::Menu, "F1");
+    return word(KEY_KEYS) + ": " + keyOf(engine::KeyRole::Tap, "Space") + " · " +
+           keyOf(engine::KeyRole::Back, "Escape") + " · " + keyOf(engine::KeyRole::Menu, "F1");
 }
 
 void AccessOptions::chooseKeys(engine::KeyRole role) {
@@ -143,7 +154,7 @@ void AccessOptions::chooseKeys(engine::KeyRole role) {
         if (closed_) return;
         if (key != engine::KeyBindings::kNoKey) Access::chooseKey(role, key);
         if (button != engine::KeyBindings::kNoButton) Access::chooseButton(role, button);
-        chooseKeys(role == engine::KeyRole::Tap ? engine::KeyRole::Back
+        chooseKeys(role == engine::KeyRole::Tap    ? engine::KeyRole::Back
                    : role == engine::KeyRole::Back ? engine::KeyRole::Menu
                                                    : engine::KeyRole::None);
     });

@@ -88,6 +88,9 @@ bool GameScene::init() {
     pauseButton_ = button;
 
     getPause()->getMenuButton()->setTouchDownCallback([this](QxButton*) { backToMenu(); });
+    // A scanning player has no back key: the scan frames the pause button too, which puts
+    // the bar away again.
+    if (Access::get().scanning()) getPause()->getFocus().addButton(pauseButton_, "resume");
 
     auto slow = SlowMotionLayer::create();
     addChild(slow, kSlowMotionZOrder);
