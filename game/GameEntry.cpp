@@ -148,6 +148,8 @@ std::unique_ptr<engine::Application> createApplication(const LaunchOptions& opti
     }
 }
 
+int levelProgress() { return GameDirector::getInstance()->getLevelCompleted(); }
+
 void dumpGame(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) {
     out.SetObject();
     auto director = GameDirector::getInstance();
