@@ -41,7 +41,8 @@ public:
     void pointer(PointerKind kind, int id, float x, float y, float force, float maxForce);
     // The page went out of sight (another tab, a phone's screen off) or came back.
     void visibility(bool visible);
-    // The game's state with the fields of the headless run's dump: {"frame":..,"game":{..}}.
+    // The game's state with the fields of the headless run's dump: {"frame":..,"game":{..}}, and
+    // "picture": the game's size in pixels and where it sits in the canvas.
     std::string stateJson() const;
     bool ended() const;
     // Flushes the store and lets the game go (the game ended by itself).

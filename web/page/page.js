@@ -28,10 +28,24 @@
     }
   }
 
-  // The game's picture in the screen's own pixels, read once as a phone's screen is. It is
-  // always played sideways: a portrait screen shows it letterboxed until it is turned.
+  // Whether the game can draw through WebGL here. Without it SDL's software canvas holds one
+  // pixel a page pixel, whatever the screen's pixel ratio.
+  function hasWebGL() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl');
+      const lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return !!gl;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The game's picture in the screen's own pixels (as many as the canvas will hold), read once
+  // as a phone's screen is. It is always played sideways: a portrait screen shows it
+  // letterboxed until it is turned.
   function pictureSize() {
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = hasWebGL() ? window.devicePixelRatio || 1 : 1;
     let w = Math.round(window.innerWidth * ratio);
     let h = Math.round(window.innerHeight * ratio);
     if (h > w) [w, h] = [h, w];
