@@ -129,6 +129,16 @@ void WebHost::pointer(PointerKind kind, int id, float x, float y, float force, f
     }
 }
 
+bool WebHost::play(const std::string& script, std::string& error) {
+    std::vector<desktop::InputEvent> events;
+    if (!desktop::parseInputScript(script, "script", events, error)) return false;
+    const unsigned long now = engine::Director::getInstance()->getTotalFrames();
+    std::erase_if(events, [now](const desktop::InputEvent& e) { return e.frame < now; });
+    script_ = std::move(events);
+    scriptNext_ = 0;
+    return true;
+}
+
 void WebHost::visibility(bool visible) {
     if (!host_ || stopped_) return;
     if (!visible && !fingers_.empty()) {
@@ -154,6 +164,8 @@ void WebHost::frame(double now) {
         // Input reaches the game at the start of a frame, before its updates.
         for (const auto& p : pending_) host_->dispatch(p.event, p.finger);
         pending_.clear();
+        for (; scriptNext_ < script_.size() && script_[scriptNext_].frame == director->getTotalFrames(); ++scriptNext_)
+            host_->dispatch(script_[scriptNext_]);
         if (director->isAnimating())
             director->mainLoop(s == steps - 1);
         else

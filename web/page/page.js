@@ -294,6 +294,17 @@
       failed: () => failed,
       // The browser frames so far and the game's milliseconds of work in them (the benchmark).
       timing: () => (running ? JSON.parse(Module.UTF8ToString(Module._vellora_timing())) : null),
+      // Plays an input script (the lines of a replay) from the next frame on: "" when taken,
+      // else why not.
+      play: (script) => {
+        if (!running) return 'the game is not running';
+        const bytes = Module.lengthBytesUTF8(script) + 1;
+        const at = Module._malloc(bytes);
+        Module.stringToUTF8(script, at, bytes);
+        const error = Module.UTF8ToString(Module._vellora_play(at));
+        Module._free(at);
+        return error;
+      },
     };
     const script = document.createElement('script');
     script.src = 'vellora.js';
