@@ -39,6 +39,8 @@ bool WebHost::start(const desktop::Options& options) {
     // WebGL at the screen's own pixels: the canvas holds as many pixels as the screen shows in
     // its place. A size that differs from the page's: SDL then takes the canvas's size from the
     // page (the whole browser window) and follows it.
+    // A 2D picture needs no depth buffer, which WebGL would otherwise clear with every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     window_ = SDL_CreateWindow("Vellora", 0, 0, 1, 1, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_)
         backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height,
