@@ -85,6 +85,7 @@ std::string helpText(const std::string& program) {
            "  --solve-seconds N      wall time one level may take (default 120, at most 1000000000)\n"
            "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
            "  -j N, -jN              levels solved side by side (default: one per CPU this run may use)\n"
+           "  --pace N               with --solve: play at N % of the game's speed (50 to 100)\n"
            "\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"

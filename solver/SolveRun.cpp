@@ -60,6 +60,7 @@ std::string solveInProcess(const host::Options& base, const Target& target, cons
     o.headless = true;
     o.dataDir = dataDir;
     o.launch.level = target.name.empty() ? target.index : 0;
+    if (base.solve.pace != 100) o.launch.prefs.emplace_back("pace", std::to_string(base.solve.pace));
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return "E";
     host::Host host(o);
     if (host.launch() != host::Host::Launch::Ok) return "E";
@@ -133,12 +134,17 @@ bool writeSolution(const host::Options& o, const Target& target, const LevelOutc
             if (line.rfind("# Arrives: ", 0) == 0) arrives = line;
     }
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    // A solution found at another pace replays only at that pace.
+    const int pace = o.solve.pace;
+    const std::string paceFlag = pace != 100 ? " --pace " + std::to_string(pace) : "";
+    const std::string pacePref = pace != 100 ? " --pref pace=" + std::to_string(pace) : "";
     std::ostringstream out;
     out << "# Taps that complete level index " << target.index << " (id " << outcome.id << ") at " << size
-        << ", found by vellora --solve " << target.index << " --size " << size << ".\n"
-        << "# Replay: vellora --headless --level " << target.index << " --size " << size << " --frames "
+        << ", found by vellora --solve " << target.index << " --size " << size << paceFlag << ".\n"
+        << "# Replay: vellora --headless --level " << target.index << " --size " << size << pacePref << " --frames "
         << r.frames + kAfterCompletion << " --input " << name << "\n"
         << "# Size: " << size << "\n";
+    if (pace != 100) out << "# Pace: " << pace << "\n";
     // Each tap is the middle of the frames at which it still wins; the replay's twin moves the
     // last tap to a frame just outside its window, where it was tried and lost.
     if (!r.windows.empty()) {
@@ -279,7 +285,8 @@ unsigned jobsFor(const host::Options& options, size_t targets) {
 }
 
 // The difficulty along the play order: one row a level.
-void printTable(const std::vector<Report>& reports) {
+void printTable(const std::vector<Report>& reports, int pace) {
+    if (pace != 100) std::printf("\n windows in frames of the game played at %d %% of its speed", pace);
     std::printf("\n index  id  taps  window  time\n");
     for (const Report& r : reports) {
         if (r.solved)
@@ -367,7 +374,7 @@ int runSolve(const host::Options& options) {
             printReady();
         }
     }
-    if (targets.size() > 1) printTable(reports);
+    if (targets.size() > 1) printTable(reports, options.solve.pace);
     std::fflush(stdout);
     bool allSolved = true;
     for (const Report& r : reports) allSolved = allSolved && r.solved;

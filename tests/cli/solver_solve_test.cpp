@@ -210,6 +210,42 @@ TEST_F(SolverTest, SolvesAtEachScreenSizeAndTheSolutionWinsAtThatSize) {
     }
 }
 
+// A slower game gives every tap a wider window, by the pace's own factor; the solution says
+// the pace it needs and wins replayed at it.
+TEST_F(SolverTest, SolvesAtAPaceWithWindowsGrownByItsFactor) {
+    auto narrowest = [](const std::string& text) {
+        const auto at = text.find("(narrowest ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 11);
+    };
+    const int atFullSpeed = narrowest(read(replayOf(2)));
+    ASSERT_GT(atFullSpeed, 0);
+    const fs::path out = dir / "half";
+    const Outcome r = run({"--solve", "2", "--pace", "50", "--solve-out", out.string(), "--solve-seconds", "1200"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string solution = read(out / "002.txt");
+    EXPECT_NE(solution.find("# Pace: 50\n"), std::string::npos) << solution;
+    EXPECT_NE(solution.find(" --pref pace=50 "), std::string::npos) << solution;
+    const int atHalf = narrowest(solution);
+    EXPECT_GE(atHalf, 2 * atFullSpeed - 1) << solution;
+    EXPECT_LE(atHalf, 2 * atFullSpeed + 1) << solution;
+
+    std::vector<std::string> args{"--headless", "--level", "2", "--pref", "pace=50", "--frames", "1200", "--input",
+                                  (out / "002.txt").string(), "--data-dir", (dir / "half-replay").string(),
+                                  "--dump", (dir / "half.json").string()};
+    auto completed = [](const std::string& dump) {
+        const auto at = dump.find("\"completed\":");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 12);
+    };
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_EQ(completed(read(dir / "half.json")), 3);
+    // The same taps at the game's own speed come far too late.
+    args[4] = "pace=100";
+    args[args.size() - 1] = (dir / "full.json").string();
+    args[args.size() - 3] = (dir / "full-replay").string();
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_LT(completed(read(dir / "full.json")), 3);
+}
+
 TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
     struct Case {
         std::vector<std::string> args;
@@ -261,6 +297,9 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         {{"--solve", "0", "--solve-seconds", "9223372036854775807"}, "is not a whole number of seconds from 1 to"},
         {{"--solve", "0", "-j0"}, "-j: '0' is not a number of levels"},
         {{"--solve-out", "d"}, "need --solve"},
+        {{"--solve", "0", "--pace", "40"}, "--pace: '40' is not a percent of the game's speed from 50 to 100"},
+        {{"--solve", "0", "--pace", "half"}, "--pace: 'half' is not a percent"},
+        {{"--pace", "50"}, "need --solve"},
         // Where the solutions are to go is checked before any level is played.
         {{"--solve", "0", "--solve-out", (dir / "a-file").string()}, "--solve-out: " + (dir / "a-file").string() +
                                                                          " cannot be made"},
