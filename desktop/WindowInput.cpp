@@ -179,6 +179,9 @@ void WindowInput::plugPad(int deviceIndex) {
         return;
     }
     pads_[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    engine::logInfo(std::string("gamepad: ") + (name ? name : "a gamepad") + " connected (" +
+                    std::to_string(pads_.size()) + (pads_.size() == 1 ? " pad" : " pads") + ")");
 }
 
 void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
@@ -186,6 +189,8 @@ void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
     if (it == pads_.end()) return;
     // A pad pulled out with A held lets the tap go.
     if (tapHolders_.count(padSource(id))) holdTap(out, padSource(id), false);
+    const char* name = SDL_GameControllerName(it->second);
+    engine::logInfo(std::string("gamepad: ") + (name ? name : "a gamepad") + " disconnected");
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
     std::erase_if(stickSides_, [id](const auto& side) { return side.first.first == id; });

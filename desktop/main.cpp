@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     case desktop::ParseResult::Version: std::puts("vellora " VELLORA_VERSION); return 0;
     case desktop::ParseResult::Error:
         // One line: what is wrong, and where to look for the right way.
-        std::fprintf(stderr, "vellora: %s%s\n", error.c_str(),
-                     error.find("--help") == std::string::npos ? " (see vellora --help)" : "");
+        std::fprintf(stderr, "vellora: %s (see vellora --help)\n", error.c_str());
         return 2;
     case desktop::ParseResult::Run: break;
     }

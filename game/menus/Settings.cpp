@@ -162,11 +162,13 @@ void Settings::onRate() {
 
 void Settings::onLeaderboards() {
     auto* games = services::GamesService::get();
-    if (QxUserDefault::getInstance()->getBoolForKey("gplayconnected", false)) {
+    auto prefs = QxUserDefault::getInstance();
+    // Not signed in yet: the press signs in first, and a sign-in that connects at once (the
+    // desktop's local service does) shows the leaderboards in the same press.
+    if (!prefs->getBoolForKey("gplayconnected", false)) games->signIn();
+    if (prefs->getBoolForKey("gplayconnected", false)) {
         games->showAllLeaderboards();
         showLeaderboards();
-    } else {
-        games->signIn();
     }
 }
 

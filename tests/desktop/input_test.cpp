@@ -12,6 +12,7 @@
 
 #include "desktop/InputScript.h"
 #include "desktop/WindowInput.h"
+#include "engine/base/Log.h"
 #include "tests/cli/program_run.h"
 
 namespace {
@@ -253,6 +254,9 @@ TEST_F(WindowInputGamepad, ButtonsAreTheTapBackAndMenuKeys) {
 }
 
 TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
+    // Plugging in and pulling out are told with --verbose, by the pad's name.
+    engine::setLogVerbose(true);
+    testing::internal::CaptureStderr();
     pump();
     std::vector<Pending> out;
     EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_A, true), std::vector<Kind>{Kind::KeyTapDown});
@@ -265,6 +269,10 @@ TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0) << SDL_GetError();
     EXPECT_EQ(pump(), std::vector<Kind>{Kind::KeyTapUp});
     EXPECT_EQ(input_->openGamepads(), 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    engine::setLogVerbose(false);
+    EXPECT_NE(said.find("gamepad: Vellora test pad connected (1 pad)"), std::string::npos) << said;
+    EXPECT_NE(said.find("gamepad: Vellora test pad disconnected"), std::string::npos) << said;
 }
 
 TEST_F(WindowInputGamepad, TheStickIsAnArrowOncePushedWellOver) {
