@@ -63,7 +63,9 @@ Host::Launch Host::lockDataDir() {
         break;
     case engine::FolderLock::Result::Taken:
         if (!options_.headless) {
-            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+            taken_ = true;
+            if (!quietWhenTaken_)
+                engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
             return Launch::Failed;
         }
         engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
