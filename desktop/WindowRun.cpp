@@ -11,17 +11,18 @@
 
 #include <SDL.h>
 
-#include "desktop/FrameClock.h"
+#include "host/FrameClock.h"
 #include "desktop/FrontRequests.h"
 #include "desktop/Fullscreen.h"
-#include "desktop/Host.h"
+#include "host/Host.h"
 #include "desktop/InputRecorder.h"
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 #include "desktop/ScreenSaver.h"
-#include "desktop/WindowInput.h"
+#include "host/WindowInput.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AheadLoader.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -35,7 +36,7 @@ namespace desktop {
 namespace {
 
 // Tells the input where the picture sits in the window now.
-void updateFit(WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
+void updateFit(host::WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(backend.sdlRenderer(), &pw, &ph);
     SDL_GetWindowSize(window, &ww, &wh);
@@ -65,10 +66,11 @@ bool onStandInDriver() {
 int secondStart(const std::string& dataDir) {
     std::string why;
     if (askToComeToFront(dataDir, why)) {
-        engine::log("vellora: the game is already running on " + dataDir + "; its window is brought to the front");
+        engine::log("vellora: the game is already running on " + engine::shownPath(dataDir) +
+                    "; its window is brought to the front");
         return 0;
     }
-    engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+    engine::log("vellora: another copy of the game is running on " + engine::shownPath(dataDir) + "; close it first");
     engine::logInfo("vellora: it could not be brought to the front: " + why);
     if (!isatty(STDERR_FILENO) && !onStandInDriver()) {
         const std::string text = "Another copy of Vellora is running with the data folder " + dataDir +
@@ -99,7 +101,7 @@ void bringToFront(SDL_Window* window) {
 // A script watched in the window: its events at their frames, then the player's turn.
 class Watch {
 public:
-    Watch(std::vector<InputEvent> script, Host& host) : script_(std::move(script)), host_(host) {}
+    Watch(std::vector<host::InputEvent> script, host::Host& host) : script_(std::move(script)), host_(host) {}
     bool active() const { return next_ < script_.size(); }
     // The frame of the script's next event (only while active).
     unsigned long nextFrame() const { return script_[next_].frame; }
@@ -107,9 +109,9 @@ public:
     template <class Record>
     void dispatch(unsigned long frame, Record&& record) {
         for (; next_ < script_.size() && script_[next_].frame == frame; ++next_) {
-            const InputEvent& e = script_[next_];
-            if (e.kind == InputEvent::Kind::KeyTapDown) tapHeld_ = true;
-            if (e.kind == InputEvent::Kind::KeyTapUp) tapHeld_ = false;
+            const host::InputEvent& e = script_[next_];
+            if (e.kind == host::InputEvent::Kind::KeyTapDown) tapHeld_ = true;
+            if (e.kind == host::InputEvent::Kind::KeyTapUp) tapHeld_ = false;
             record(e);
         }
         if (!active()) handOver(frame, record);
@@ -128,37 +130,46 @@ private:
     void handOver(unsigned long frame, Record&& record) {
         if (handedOver_) return;
         handedOver_ = true;
-        auto send = [&](InputEvent::Kind kind) {
-            InputEvent e;
+        auto send = [&](host::InputEvent::Kind kind) {
+            host::InputEvent e;
             e.frame = frame;
             e.kind = kind;
             record(e);
         };
-        if (tapHeld_) send(InputEvent::Kind::KeyTapUp);
-        if (engine::Director::getInstance()->getEventDispatcher()->isTouchDown(0)) send(InputEvent::Kind::Cancel);
-        if (host_.inBackground()) send(InputEvent::Kind::Foreground);
+        if (tapHeld_) send(host::InputEvent::Kind::KeyTapUp);
+        if (engine::Director::getInstance()->getEventDispatcher()->isTouchDown(0)) send(host::InputEvent::Kind::Cancel);
+        if (host_.inBackground()) send(host::InputEvent::Kind::Foreground);
     }
 
-    std::vector<InputEvent> script_;
-    Host& host_;
+    std::vector<host::InputEvent> script_;
+    host::Host& host_;
     size_t next_ = 0;
     bool tapHeld_ = false, handedOver_ = false;
 };
 } // namespace
 
-int runWindow(const Options& given) {
+int runWindow(const host::Options& given) {
     // The script is checked whole before the window opens, so a typo costs no window.
-    std::vector<InputEvent> script;
+    std::vector<host::InputEvent> script;
     if (!given.inputFile.empty()) {
         std::string error;
-        if (!loadInputScript(given.inputFile, script, error)) {
+        if (!host::loadInputScript(given.inputFile, script, error)) {
             std::fprintf(stderr, "vellora: %s\n", error.c_str());
             return 2;
         }
     }
+    // The recording's file is made before the window too: a path that cannot take it (a pipe,
+    // a device, a folder that cannot be written) costs no play.
+    InputRecorder recorder;
+    if (std::string why; !given.recordFile.empty() && !recorder.create(given.recordFile, why)) {
+        std::fprintf(stderr, "vellora: --record: %s %s; give the path of a file to write\n",
+                     engine::shownPath(given.recordFile).c_str(), why.c_str());
+        return 2;
+    }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
-    std::string windowStateWhy;
-    const WindowState start = startWindowState(given, loadWindowState(dataDir, &windowStateWhy));
+    std::string windowStateWhy, windowStateUnreadable;
+    const WindowState start =
+        startWindowState(given, loadWindowState(dataDir, &windowStateWhy, &windowStateUnreadable));
 
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -184,10 +195,10 @@ int runWindow(const Options& given) {
     }
     // The data folder's lock before any window: a second copy refuses without showing
     // itself, taking the focus or pausing the first.
-    Options options = given;
-    Host host(options);
+    host::Options options = given;
+    host::Host host(options);
     host.sayTakenFolderMyself();
-    if (host.lockDataDir() != Host::Launch::Ok) {
+    if (host.lockDataDir() != host::Host::Launch::Ok) {
         const int status = host.folderTaken() ? secondStart(dataDir) : 1;
         SDL_Quit();
         return status;
@@ -234,10 +245,7 @@ int runWindow(const Options& given) {
     engine::setGameWindow(window); // the game's short messages go to its title
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
-    InputRecorder recorder;
-    if (!options.recordFile.empty() && !recorder.open(options, dataDir))
-        std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
-                     options.recordFile.c_str());
+    if (recorder.isOpen()) recorder.start(options, dataDir);
 
     // A window has time to spare between its frames: pictures and sounds the game asks for
     // ahead of their use are decoded on helper threads meanwhile.
@@ -248,30 +256,35 @@ int runWindow(const Options& given) {
     unsigned long frame = 0; // counted in the background too, as a headless run counts
     FrontRequests front;
     ScreenSaver screenSaver;
-    if (auto launched = host.launch(); launched != Host::Launch::Ok) {
-        status = Host::exitStatus(launched);
+    if (auto launched = host.launch(); launched != host::Host::Launch::Ok) {
+        status = host::Host::exitStatus(launched);
     } else {
-        if (host.saving()) {
+        if (!windowStateUnreadable.empty())
+            engine::log("window: " + windowStateUnreadable + "; opening at the default size, and this run does not keep "
+                        "the window's size");
+        else if (host.saving()) {
             if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
             removeTornWindowState(dataDir);
+        }
+        if (host.saving()) {
             gFrontEvent = SDL_RegisterEvents(1);
             if (std::string why; !front.listen(dataDir, wakeForFront, why))
                 engine::logInfo("window: a second start cannot bring this window to the front (" + why + ")");
         }
-        WindowInput input(options.width, options.height);
+        host::WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());
-        auto play = [&](const InputEvent& e, int finger = 0) {
-            InputEvent at = e;
+        auto play = [&](const host::InputEvent& e, int finger = 0) {
+            host::InputEvent at = e;
             at.frame = frame;
             if (finger == 0) recorder.add(at);
             host.dispatch(at, finger);
         };
-        std::vector<Pending> pending;
-        FrameClock clock;
+        std::vector<host::Pending> pending;
+        host::FrameClock clock;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-        auto seconds = [&](Uint64 from, Uint64 to) { return static_cast<double>(to - from) / ticksPerSecond; };
+        auto seconds = [&](Uint64 from, Uint64 to) { return host::FrameClock::secondsBetween(from, to, ticksPerSecond); };
         bool open = true;
         unsigned long shown = 0; // frames drawn and presented, for --verbose
         unsigned long notShown = 0; // frames stepped without a picture while the window was seen
@@ -346,11 +359,11 @@ int runWindow(const Options& given) {
                 // before its frame was due is played in that frame.
                 double wake = pending.empty() ? 1.0 : clock.untilNext(); // what came waits for its frame
                 auto dueIn = [&](unsigned long at) { // frame is the next one to step
-                    return (at > frame ? static_cast<double>(at - frame) * FrameClock::kStep : 0.0) + clock.untilNext();
+                    return (at > frame ? static_cast<double>(at - frame) * host::FrameClock::kStep : 0.0) + clock.untilNext();
                 };
                 if (watch.active()) wake = std::min(wake, dueIn(watch.nextFrame()));
                 if (options.framesGiven) wake = std::min(wake, dueIn(lastFrame - 1));
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(wake * 1000.0) + 1);
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp(wake, 0.0, 1.0) * 1000.0) + 1);
             } else if (steps == 0) {
                 // Asleep until the next frame is due, not waking every millisecond to ask.
                 SDL_Delay(static_cast<Uint32>(std::max(1.0, clock.untilNext() * 1000.0 - 1.0)));
@@ -365,18 +378,21 @@ int runWindow(const Options& given) {
     front.stop();
     // Closing the window saves everything: the window's size and fullscreen state are kept
     // for the next run, then the store is flushed; all while the data folder is this copy's.
-    if (host.saving()) {
+    // A window.json that could not be read is the player's still: it is not written over.
+    if (host.saving() && windowStateUnreadable.empty()) {
         WindowState left;
         fullscreen.windowedSize(left.width, left.height);
         left.fullscreen = fullscreen.isOn();
         if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
-            engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
+            engine::log("window: cannot keep the window's size in " + engine::shownPath(dataDir) + " (" + error + ")");
     }
     if (std::string lost = host.shutdown(); !lost.empty()) {
         engine::log("vellora: not saved: " + lost);
         status = status == 0 ? 1 : status;
     }
     recorder.finish(frame);
+    // A play asked to be recorded and not recorded has not done what it was asked.
+    if (!recorder.failure().empty()) status = status == 0 ? 1 : status;
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

@@ -12,16 +12,18 @@ VELLORA_PACKAGES=(
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev
+  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev
 )
 # scripts/test adds these: GoogleTest and Google Benchmark; clang and its runtimes build the
 # fuzzing and leak-checked run of CI; file (for cpack), lintian, desktop-file-utils, appstream
 # and git (the packages' date) check the Debian packages; Xvfb and xauth give the window tests
-# an X server of their own.
+# an X server of their own; the games server's tests start PostgreSQL clusters of their own.
 VELLORA_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   file lintian desktop-file-utils appstream git
   xvfb xauth
+  postgresql
 )
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
@@ -47,7 +49,7 @@ vellora_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-vellora_jobs() { nproc 2>/dev/null || echo 2; }
+vellora_jobs() { echo "${VELLORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Configures into the build folder and builds everything. Extra CMake options come from
 # VELLORA_CMAKE_ARGS (split on spaces) and from the arguments.
