@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "host/ServerUrl.h"
 #include "host/InputScript.h"
 #include "engine/base/Log.h"
 
@@ -77,6 +78,9 @@ std::string helpText(const std::string& program) {
            "                        script's last event)\n"
            "  --verbose             also log what the game does (scores, messages,\n"
            "                        gamepads) on standard error\n"
+           "  --games-server URL    play with a games server: every level completed\n"
+           "                        is sent to it and proven there (kept for later\n"
+           "                        runs; off: back to the local scores)\n"
            "\n"
            "Window only:\n"
            "  --fullscreen          start in fullscreen, laid out at the screen's\n"
@@ -136,6 +140,11 @@ std::string helpText(const std::string& program) {
            "                        nothing over it)\n"
            "  window.json           the window's size and fullscreen state, for the\n"
            "                        next start\n"
+           "  games-server.json     the games server chosen with --games-server\n"
+           "  server-account.json   the account on that server (its token: keep it\n"
+           "                        private)\n"
+           "  pending-wins.json     levels completed that wait for the server to\n"
+           "                        prove them\n"
            "  vellora.lock          held while a copy of the game runs on the folder\n"
            "  vellora.socket        where a second start asks the running window to\n"
            "                        come to the front\n"
@@ -261,6 +270,16 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             (arg == "--input" ? o.inputFile : arg == "--dump" ? o.dumpFile : arg == "--data-dir" ? o.dataDir
                                                                                                     : o.recordFile) = v;
+        } else if (arg == "--games-server") {
+            if (!value(v))
+                return ParseResult::Error;
+            if (v != "off") {
+                if (std::string problem = serverUrlProblem(v); !problem.empty()) {
+                    error = "--games-server: " + problem;
+                    return ParseResult::Error;
+                }
+            }
+            o.gamesServer = v;
         } else if (arg == "--screenshot") {
             if (!value(v))
                 return ParseResult::Error;
