@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "host/ServerUrl.h"
 #include "host/InputScript.h"
 #include "engine/base/Log.h"
 
@@ -41,88 +42,130 @@ std::string helpText(const std::string& program) {
            "Vellora: tap to launch the dots and strike every target.\n"
            "\n"
            "Playing:\n"
-           "  Mouse or touch screen  the finger: press to launch the dots, hold to slow time\n"
-           "  Space or Return        the finger too, pressed at the screen's centre in a level; on\n"
-           "                         the other screens it presses the framed button (in the menu: play)\n"
-           "  Arrow keys             frame a button of the menu, the season pages, the settings, the\n"
-           "                         pause bar or the rating offer; a mouse move hides the frame\n"
-           "  Escape or Backspace    back: the pause bar in a level; in the menu, close a panel or quit\n"
-           "  F1                     the menu key\n"
-           "  F11                    fullscreen on and off\n"
-           "  Gamepad                A is Space, B back, Start the menu key; the d-pad and the left\n"
-           "                         stick are the arrow keys\n"
+           "  Mouse, touch screen   the finger: press to launch the dots, hold to\n"
+           "                        slow time\n"
+           "  Space or Return       the finger too, pressed at the screen's centre\n"
+           "                        in a level; on the other screens it presses the\n"
+           "                        framed button (in the menu: play)\n"
+           "  Arrow keys            frame a button of the menu, the season pages,\n"
+           "                        the settings, the pause bar or the rating offer;\n"
+           "                        a mouse move hides the frame\n"
+           "  Escape or Backspace   back: the pause bar in a level; in the menu,\n"
+           "                        close a panel or quit\n"
+           "  F1                    the menu key\n"
+           "  F11                   fullscreen on and off\n"
+           "  Gamepad               A is Space, B back, Start the menu key; the\n"
+           "                        d-pad and the left stick are the arrow keys\n"
            "\n"
            "Window and headless:\n"
-           "  --size WxH             screen size in pixels (default: as the window was left, or\n"
-           "                         1280x720), read once at start; narrower than 4:3 or wider than\n"
-           "                         21:9, the game is laid out at the nearest of those, between bars\n"
-           "  --data-dir DIR         folder of the settings, the local scores and the window's state\n"
-           "                         (default $XDG_DATA_HOME/vellora or ~/.local/share/vellora)\n"
-           "  --seed N               seed of the random engine (default 1)\n"
-           "  --pref KEY=VALUE       store a preference before start-up (repeatable)\n"
-           "  --level INDEX          open the level at INDEX of the play order (0 to 67)\n"
-           "  --menu                 open the main menu\n"
-           "  --input FILE           play the input script FILE; in a window at real speed, with the\n"
-           "                         mouse and keys ignored until it ends (Escape stops it)\n"
-           "  --frames N             frames to run, 60 a second, the background's counted too: a window\n"
-           "                         closes by itself after the Nth (default: when it is closed); headless,\n"
-           "                         600 (with --input at least 600 past the script's last event)\n"
-           "  --verbose              also log what the game does (scores, messages) on standard error\n"
+           "  --size WxH            screen size in pixels (default: as the window\n"
+           "                        was left, or 1280x720), read once at start;\n"
+           "                        narrower than 4:3 or wider than 21:9, the\n"
+           "                        game is laid out at the nearest, between bars\n"
+           "  --data-dir DIR        folder of the settings, the local scores and\n"
+           "                        the window's state (default\n"
+           "                        $XDG_DATA_HOME/vellora or ~/.local/share/vellora)\n"
+           "  --seed N              seed of the random engine (default 1)\n"
+           "  --pref KEY=VALUE      store a preference before start-up (repeatable)\n"
+           "  --level INDEX         open the level at INDEX of the play order\n"
+           "                        (0 to 67)\n"
+           "  --menu                open the main menu\n"
+           "  --input FILE          play the input script FILE; in a window at real\n"
+           "                        speed, with the mouse and keys ignored until it\n"
+           "                        ends (Escape stops it)\n"
+           "  --frames N            frames to run, 60 a second, the background's\n"
+           "                        counted too: a window closes by itself after\n"
+           "                        the Nth (default: when it is closed); headless,\n"
+           "                        600 (with --input at least 600 past the\n"
+           "                        script's last event)\n"
+           "  --verbose             also log what the game does (scores, messages,\n"
+           "                        gamepads) on standard error\n"
+           "  --games-server URL    play with a games server: every level completed\n"
+           "                        is sent to it and proven there (kept for later\n"
+           "                        runs; off: back to the local scores)\n"
            "\n"
            "Window only:\n"
-           "  --fullscreen           start in fullscreen\n"
-           "  --record FILE          write the input played into FILE as an input script\n"
+           "  --fullscreen          start in fullscreen, laid out at the screen's\n"
+           "                        own size\n"
+           "  --record FILE         write the input played into FILE as an input\n"
+           "                        script\n"
            "\n"
            "Headless (no window, no sound, frames as fast as possible):\n"
-           "  --headless             run without a window\n"
-           "  --dump FILE            write the scene, the service calls and the game state as JSON\n"
-           "  --screenshot FILE@N    save frame N as a PNG (repeatable)\n"
-           "  --monkey N             play N random events, checking after every frame that no progress\n"
-           "                         is lost (in fresh temporary folders unless --data-dir is given)\n"
+           "  --headless            run without a window\n"
+           "  --dump FILE           write the scene, the service calls and the game\n"
+           "                        state as JSON\n"
+           "  --screenshot FILE@N   save frame N as a PNG (repeatable)\n"
+           "  --monkey N            play N random events, checking after every\n"
+           "                        frame that no progress is lost (in fresh\n"
+           "                        temporary folders unless --data-dir is given)\n"
            "\n"
            "Solver (headless, each level in a fresh data folder of its own):\n"
-           "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
-           "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
-           "  --solve-seconds N      wall time one level may take (default 120)\n"
-           "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
-           "  -j N                   levels solved side by side (default: one per core)\n"
+           "  --solve INDEX|all     search taps that complete the level(s); one\n"
+           "                        line per level\n"
+           "  --solve-out DIR       write each solution to DIR/NNN.txt as an input\n"
+           "                        script\n"
+           "  --solve-seconds N     wall time one level may take (default 120, at\n"
+           "                        most 1000000000)\n"
+           "  --solve-frames N      no tap later than frame N of the level (default\n"
+           "                        7200)\n"
+           "  -j N, -jN             levels solved side by side (default: one per CPU\n"
+           "                        this run may use)\n"
+           "  --pace N              with --solve: play at N % of the game's speed\n"
+           "                        (50 to 100)\n"
            "\n"
-           "  --help                 show this text\n"
-           "  --version              show the version\n"
+           "  --help                show this text\n"
+           "  --version             show the version\n"
            "\n"
-           "Input script, one event a line (X Y in window pixels from the top-left corner, # starts a comment):\n"
-           "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]   FRAME up X Y\n"
-           "  FRAME cancel   FRAME key back   FRAME key menu   FRAME background   FRAME foreground\n"
-           "  FRAME key tap-down   FRAME key tap-up   (Space, Return or a gamepad's A)\n"
-           "  FRAME key left   FRAME key right   FRAME key up   FRAME key down   (the arrows)\n"
+           "Input script, one event a line (X Y in window pixels from the top-left\n"
+           "corner, # starts a comment):\n"
+           "  FRAME down X Y [FORCE MAXFORCE]   FRAME move X Y [FORCE MAXFORCE]\n"
+           "  FRAME up X Y   FRAME cancel   FRAME background   FRAME foreground\n"
+           "  FRAME key back   FRAME key menu\n"
+           "  FRAME key tap-down   FRAME key tap-up   (Space, Return or a pad's A)\n"
+           "  FRAME key left   FRAME key right   FRAME key up   FRAME key down\n"
            "  FRAME hover   (the mouse moved with no button down)\n"
            "\n"
-           "Exit status: 0 done, 1 the run failed (or --solve left a level unsolved), 2 a bad flag or a bad\n"
-           "input script.\n"
+           "Exit status: 0 done, 1 the run failed (something it was to save or\n"
+           "write is not saved, or --solve left a level unsolved), 2 a bad flag, a\n"
+           "bad input script or an output path that cannot take a file.\n"
            "\n"
-           "Messages go to standard error; a headless run and --solve print only their results on\n"
-           "standard output.\n"
+           "Messages go to standard error; a headless run and --solve print only\n"
+           "their results on standard output.\n"
            "\n"
            "Files:\n"
-           "  In the data folder ($XDG_DATA_HOME/vellora, ~/.local/share/vellora, or --data-dir):\n"
-           "  settings.json          the progress and the settings, enciphered; a file that cannot be\n"
-           "                         read is set aside as settings.json.corrupt-TIME\n"
-           "  window.json            the window's size and fullscreen state, for the next start\n"
-           "  vellora.lock           held while a copy of the game runs on the folder\n"
-           "  games.json             the local scores and achievements\n"
-           "  analytics.jsonl        what the game reports, one event a line\n"
+           "  In the data folder ($XDG_DATA_HOME/vellora, ~/.local/share/vellora,\n"
+           "  or --data-dir):\n"
+           "  settings.json         the progress and the settings, enciphered; a\n"
+           "                        damaged file is set aside as\n"
+           "                        settings.json.corrupt-TIME (one that cannot be\n"
+           "                        read now is left as it is, and the run saves\n"
+           "                        nothing over it)\n"
+           "  window.json           the window's size and fullscreen state, for the\n"
+           "                        next start\n"
+           "  games-server.json     the games server chosen with --games-server\n"
+           "  server-account.json   the account on that server (its token: keep it\n"
+           "                        private)\n"
+           "  pending-wins.json     levels completed that wait for the server to\n"
+           "                        prove them\n"
+           "  vellora.lock          held while a copy of the game runs on the folder\n"
+           "  vellora.socket        where a second start asks the running window to\n"
+           "                        come to the front\n"
+           "  games.json            the local scores and achievements\n"
+           "  analytics.jsonl       what the game reports, one event a line\n"
            "\n"
            "Environment:\n"
-           "  XDG_DATA_HOME          where the data folder is made (default ~/.local/share)\n"
-           "  HOME                   the home folder, for the default data folder\n"
-           "  VELLORA_RESOURCES      the folder of the game's pictures, sounds and fonts\n"
-           "  VELLORA_ONLINE         1 or 0: the game is told it is online or offline\n"
-           "  VELLORA_STORE_URL, VELLORA_FACEBOOK_URL, VELLORA_TWITTER_URL\n"
-           "                         the addresses the rate and follow buttons open\n"
-           "  VELLORA_PREFS_KEY      32 hex digits: the key the settings are enciphered with\n"
-           "  SDL_VIDEODRIVER        SDL's video driver; a window starts without X or Wayland only\n"
-           "                         when this asks for SDL's offscreen or dummy driver\n"
-           "  SDL_AUDIODRIVER        SDL's sound driver (dummy: silent)\n";
+           "  XDG_DATA_HOME         where the data folder is made (default\n"
+           "                        ~/.local/share)\n"
+           "  HOME                  the home folder, for the default data folder\n"
+           "  VELLORA_RESOURCES     the folder of the game's pictures, sounds and\n"
+           "                        fonts\n"
+           "  VELLORA_ONLINE        1 or 0: the game is told it is online or offline\n"
+           "  VELLORA_PREFS_KEY     32 hex digits: the key the settings are\n"
+           "                        enciphered with\n"
+           "  SDL_VIDEODRIVER       SDL's video driver; a window starts without X\n"
+           "                        or Wayland only when this asks for SDL's\n"
+           "                        offscreen or dummy driver\n"
+           "  SDL_AUDIODRIVER       SDL's sound driver (dummy: silent)\n";
 }
 
 ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -135,6 +178,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 inlineValue = arg.substr(eq + 1);
                 arg = arg.substr(0, eq);
             }
+        } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            // -j7 is -j 7, as getopt reads it.
+            inlineValue = arg.substr(2);
+            arg = "-j";
         }
         auto flagOnly = [&]() {
             if (inlineValue) {
@@ -225,6 +272,16 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             (arg == "--input" ? o.inputFile : arg == "--dump" ? o.dumpFile : arg == "--data-dir" ? o.dataDir
                                                                                                     : o.recordFile) = v;
+        } else if (arg == "--games-server") {
+            if (!value(v))
+                return ParseResult::Error;
+            if (v != "off") {
+                if (std::string problem = serverUrlProblem(v); !problem.empty()) {
+                    error = "--games-server: " + problem;
+                    return ParseResult::Error;
+                }
+            }
+            o.gamesServer = v;
         } else if (arg == "--screenshot") {
             if (!value(v))
                 return ParseResult::Error;
@@ -258,7 +315,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             if (!value(v) || !parseSolveFlag(arg, v, o.solve, error))
                 return ParseResult::Error;
         } else {
-            error = "unknown option '" + engine::excerpt(argv[i]) + "' (see --help)";
+            error = "unknown option '" + engine::excerpt(argv[i]) + "'";
             return ParseResult::Error;
         }
     }

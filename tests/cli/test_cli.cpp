@@ -2,6 +2,7 @@
 // screenshots, dumps, and what a run leaves in the data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,6 +87,15 @@ TEST_F(CliTest, HelpListsEveryFlag) {
     for (const char* flag : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--input", "--dump",
                              "--screenshot", "--data-dir", "--record", "--pref", "--level", "--menu", "--verbose", "--help"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+    // It fits a terminal of 80 columns, and so does the man page made from it, which sets
+    // its sections' lines 7 columns in.
+    size_t at = 0, line = 1;
+    while (at < r.out.size()) {
+        const size_t end = std::min(r.out.find('\n', at), r.out.size());
+        EXPECT_LE(end - at + 7, 80u) << "line " << line << ": " << r.out.substr(at, end - at);
+        at = end + 1;
+        ++line;
+    }
 }
 
 TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
@@ -93,7 +104,7 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus"}, "vellora: unknown option '--bogus' (see vellora --help)\n"},
         {{"--headless", "--size", "640"}, "--size"},
         {{"--headless", "--size", "0x480"}, "--size"},
         {{"--headless", "--size", "640x-1"}, "--size"},
@@ -138,6 +149,9 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         RunResult r = run(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // The hint has one form, given once.
+        EXPECT_EQ(r.err.find("(see --help)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("(see vellora --help)"), r.err.rfind("(see vellora --help)")) << r.err;
     }
 }
 
@@ -291,22 +305,31 @@ TEST_F(CliTest, ScreenshotsHaveTheScreenSize) {
     }
 }
 
-// /dev/full took the picture and the run said it was done; a pipe hung it. A path that
-// cannot take a regular file is refused before the run.
-TEST_F(CliTest, AScreenshotPathThatCannotTakeAFileIsRefused) {
-    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-    fs::create_directories(dir / "folder.png");
-    const std::pair<std::string, const char*> cases[] = {
-        {(dir / "no-such-folder" / "a.png").string(), "is in a folder that does not exist"},
-        {(dir / "folder.png").string(), "is a folder"},
-        {(dir / "pipe.png").string(), "is a pipe"},
+// /dev/full took the picture and the run said it was done; a pipe hung it. The same for the
+// dump (a pipe hung the run at its end, holding the data folder) and a window's recording (a
+// pipe hung the window at its start, /dev/full left nothing and the run exited 0). A path
+// that cannot take a regular file is refused before the run.
+TEST_F(CliTest, AnOutputPathThatCannotTakeAFileIsRefusedBeforeTheRun) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    const std::pair<std::string, const char*> paths[] = {
+        {(dir / "no-such-folder" / "a").string(), "is in a folder that does not exist"},
+        {(dir / "folder").string(), "is a folder"},
+        {(dir / "pipe").string(), "is a pipe"},
         {"/dev/full", "is a device"},
     };
-    for (const auto& [path, says] : cases) {
-        RunResult r = runHeadless({"--frames", "2", "--screenshot", path + "@1"});
-        EXPECT_EQ(r.status, 2) << path;
-        EXPECT_NE(r.err.find(path + " " + says), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+    for (const char* flag : {"--screenshot", "--dump", "--record"}) {
+        for (const auto& [path, says] : paths) {
+            SCOPED_TRACE(std::string(flag) + " " + path);
+            const std::string value = std::string(flag) == "--screenshot" ? path + "@1" : path;
+            RunResult r = std::string(flag) == "--record"
+                              ? run({"--data-dir", (dir / "data").string(), "--frames", "2", flag, value})
+                              : runHeadless({"--frames", "2", flag, value});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find(std::string("vellora: ") + flag + ": " + path + " " + says), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+        }
     }
 }
 
