@@ -150,8 +150,16 @@ int main(int argc, char** argv) {
 
     long lost = 0;
     for (int p = 0; p < players; ++p) {
-        const auto me = server_test::call(port, "GET", "/v1/me", tokens[static_cast<size_t>(p)], "", "X-Forwarded-Proto: https\r\n");
-        if (std::atoi(field(me.body, "completed").c_str()) < answered[static_cast<size_t>(p)]) ++lost;
+        // Each player asks from its own address, as it played, and again when told to wait.
+        const std::string from = "X-Forwarded-For: 10.0." + std::to_string(p / 250) + "." + std::to_string(p % 250 + 1) +
+                                 "\r\nX-Forwarded-Proto: https\r\n";
+        server_test::HttpReply me;
+        for (int tries = 0; tries < 50; ++tries) {
+            me = server_test::call(port, "GET", "/v1/me", tokens[static_cast<size_t>(p)], "", from);
+            if (me.status != 429) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (me.status != 200 || std::atoi(field(me.body, "completed").c_str()) < answered[static_cast<size_t>(p)]) ++lost;
     }
     std::printf("%d players for %.0f s on loopback\n", players, seconds);
     std::printf("%-8s %8s %8s %8s  %s\n", "call", "answers", "p50 ms", "p99 ms", "statuses");
