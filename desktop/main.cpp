@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#ifndef __EMSCRIPTEN__
+#include "desktop/CurlTransport.h"
+#endif
 #include "host/HeadlessRun.h"
 #include "desktop/Monkey.h"
 #include "host/Options.h"
@@ -17,12 +20,14 @@ int main(int argc, char** argv) {
     case host::ParseResult::Version: std::puts("vellora " VELLORA_VERSION); return 0;
     case host::ParseResult::Error:
         // One line: what is wrong, and where to look for the right way.
-        std::fprintf(stderr, "vellora: %s%s\n", error.c_str(),
-                     error.find("--help") == std::string::npos ? " (see vellora --help)" : "");
+        std::fprintf(stderr, "vellora: %s (see vellora --help)\n", error.c_str());
         return 2;
     case host::ParseResult::Run: break;
     }
     engine::setLogVerbose(options.verbose);
+#ifndef __EMSCRIPTEN__
+    host::setTransportFactory(desktop::makeCurlTransport);
+#endif
     if (options.monkey > 0)
         return desktop::runMonkey(options, argv);
     if (options.solve.active())

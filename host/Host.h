@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "host/AttemptRecorder.h"
+#include "host/GamesClient.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
 #include "engine/core/Application.h"
@@ -29,6 +31,11 @@ public:
     // Takes the data folder's lock, as launch() does when it has not been taken yet; a window
     // takes it before it opens, so a second copy refuses before it shows anything.
     Launch lockDataDir();
+    // A window's start found the data folder held by another copy. After
+    // sayTakenFolderMyself() it says nothing of it: the desktop's window first asks that copy
+    // to come to the front.
+    bool folderTaken() const { return taken_; }
+    void sayTakenFolderMyself() { quietWhenTaken_ = true; }
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
     // Flushes the store and the services and lets them go, then the data folder's lock.
@@ -42,6 +49,9 @@ public:
 
     // Hands one input event to the game; the finger is 0 for the mouse and scripts.
     void dispatch(const InputEvent& e, int finger = 0);
+    // After every frame the run steps (drawn, dropped or idle in the background): the attempt
+    // being played is followed, and progress heard from the games server reaches the game.
+    void afterFrame();
     bool inBackground() const { return background_; }
 
 private:
@@ -51,8 +61,13 @@ private:
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
     bool saving_ = false;
+    bool taken_ = false, quietWhenTaken_ = false;
     std::string whyNotSaving_; // why this run may not save, for the line that says it lost progress
     int progressAtLaunch_ = -1;
+    void startGamesServer(const std::string& dataDir, bool saving);
+    void takeRemoteProgress();
+    AttemptRecorder recorder_;
+    std::unique_ptr<GamesClient> client_; // with a games server only
 };
 
 } // namespace host

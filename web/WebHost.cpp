@@ -172,6 +172,7 @@ void WebHost::frame(double now) {
             director->mainLoop(s == steps - 1);
         else
             director->countIdleFrame();
+        host_->afterFrame();
     }
     if (steps > 0 && !director->isAnimating()) {
         // The clock stands still in the background, but the canvas still shows the game.
