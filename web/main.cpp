@@ -11,6 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "game/access/AccessSettings.h"
 #include "web/WebHost.h"
 
 namespace {
@@ -52,6 +53,11 @@ bool parseArguments(int argc, char** argv, host::Options& o) {
 
 EM_JS(void, pageDataWritten, (), { if (Module.velloraDataWritten) Module.velloraDataWritten(); });
 EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.velloraEnded(!!started); });
+// The browser's own wish for less motion (prefers-reduced-motion); none where there is no
+// such query (the tests under Node).
+EM_JS(int, pagePrefersReducedMotion, (), {
+    return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
+});
 
 // What the browser's frames cost the game, for the benchmark.
 unsigned long browserFrames = 0;
@@ -60,6 +66,8 @@ double workMs = 0;
 void tick() {
     if (!theHost) return;
     const double began = emscripten_get_now();
+    // Followed as the player changes it, once a second.
+    if (browserFrames % 60 == 0) game::Access::setHostReducedMotion(pagePrefersReducedMotion() != 0);
     theHost->frame(began / 1000.0);
     workMs += emscripten_get_now() - began;
     ++browserFrames;

@@ -105,7 +105,8 @@ void Player::animateHit() {
     // With reduced motion the hit's white dies away instead of blinking.
     const bool soft = Access::reducedMotion();
     if (soft) overlay->setOpacity(160);
-    auto flash = engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(soft ? 0.4f : 0.05f, 0));
+    auto flash =
+        engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(soft ? 0.4f : 0.05f, 0));
     flash->setTag(kFlashTag);
     overlay->runAction(flash);
 }

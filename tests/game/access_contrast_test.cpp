@@ -76,7 +76,8 @@ float standOut(const Picture& p, const engine::Rect& box, int gap = 3) {
     const float g = ground[ground.size() / 4];
     float best = 1;
     for (int x = std::max(x0, 0); x <= x1 && x < p.width(); ++x)
-        for (int y = std::max(y0, 0); y <= y1 && y < p.height(); ++y) best = std::max(best, ratio(luminance(p.at(x, y)), g));
+        for (int y = std::max(y0, 0); y <= y1 && y < p.height(); ++y)
+            best = std::max(best, ratio(luminance(p.at(x, y)), g));
     return best;
 }
 
@@ -155,13 +156,12 @@ TEST_F(ContrastTest, EveryDotControlAndTextStandsOutOnEveryScreen) {
         std::vector<Shape> shapes;
         collect(engine::Director::getInstance()->getRunningScene(), shapes);
         auto underADrop = [&](const Shape& s) {
-            return std::any_of(shapes.begin(), shapes.end(),
-                               [&](const Shape& d) {
-                                   // The ground round a dot beside a drop is partly the drop.
-                                   const engine::Rect near(d.box.getMinX() - 8, d.box.getMinY() - 8,
-                                                           d.box.size.width + 16, d.box.size.height + 16);
-                                   return d.need == 0 && near.intersectsRect(s.box);
-                               });
+            return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& d) {
+                // The ground round a dot beside a drop is partly the drop.
+                const engine::Rect near(d.box.getMinX() - 8, d.box.getMinY() - 8, d.box.size.width + 16,
+                                        d.box.size.height + 16);
+                return d.need == 0 && near.intersectsRect(s.box);
+            });
         };
         for (const Shape& s : shapes) {
             // What lies off the screen (the pause bar put away) shows nothing to measure, and
@@ -216,7 +216,8 @@ TEST_F(ContrastTest, TheDropThatShootsFirstWearsARingWhateverColoursAreSeen) {
         const char* name;
         const float (*matrix)[3][3];
     };
-    const Vision visions[] = {{"protanopia", &kProtanopia}, {"deuteranopia", &kDeuteranopia}, {"tritanopia", &kTritanopia}};
+    const Vision visions[] = {
+        {"protanopia", &kProtanopia}, {"deuteranopia", &kDeuteranopia}, {"tritanopia", &kTritanopia}};
     for (const Vision& v : visions) {
         SCOPED_TRACE(v.name);
         // The share of a circle round each drop, where the ring runs, that stands out 3:1.
@@ -236,7 +237,8 @@ TEST_F(ContrastTest, TheDropThatShootsFirstWearsARingWhateverColoursAreSeen) {
                 for (int dx = -2; dx <= 2; ++dx)
                     for (int dy = -2; dy <= 2; ++dy)
                         if (picture.inside(x + dx, y + dy))
-                            best = std::max(best, ratio(luminance(seenAs(picture.at(x + dx, y + dy), *v.matrix)), ground));
+                            best =
+                                std::max(best, ratio(luminance(seenAs(picture.at(x + dx, y + dy), *v.matrix)), ground));
                 standing += best >= game::kShapeContrast;
             }
             return all ? float(standing) / float(all) : 0.0f;
