@@ -139,6 +139,36 @@ TEST_F(ScanTest, TheSwitchPressesTheFramedControlWhereverItTouches) {
     EXPECT_TRUE(menu->getFocus().isShown());
 }
 
+TEST_F(ScanTest, TheSettingsOwnLinesAreReachedByTheArrowsToo) {
+    MainMenu* menu = openMenu(2);
+    ASSERT_NE(menu, nullptr);
+    menu->didSelectSettings();
+    frames(130);
+    game::Settings* settings = menu->getSettings();
+    ASSERT_NE(settings, nullptr);
+    KeyFocus& focus = settings->getFocus();
+    auto press = [](KeyCode key) {
+        auto* events = engine::Director::getInstance()->getEventDispatcher();
+        events->keyPressed(key);
+        events->keyReleased(key);
+    };
+    press(KeyCode::Down); // the frame shows on the row's first picture
+    ASSERT_EQ(focus.focusedName(), "rate");
+    std::vector<std::string> seen;
+    for (KeyCode key : {KeyCode::Down, KeyCode::Right, KeyCode::Right, KeyCode::Down, KeyCode::Left, KeyCode::Left}) {
+        press(key);
+        seen.push_back(focus.focusedName());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"speed", "scanning", "slow motion", "keys", "reduced motion",
+                                              "high contrast"}));
+    select();
+    EXPECT_TRUE(Access::get().highContrast);
+    EXPECT_EQ(settings->getAccessOptions()->textOf("high contrast"), "High contrast: on");
+    press(KeyCode::Up);
+    press(KeyCode::Up);
+    EXPECT_EQ(focus.focusedName(), "rate") << "and back up to the row";
+}
+
 TEST_F(ScanTest, TheKeysOptionTakesTheNextPressesForTheTapBackAndMenu) {
     MainMenu* menu = openMenu(2);
     ASSERT_NE(menu, nullptr);
