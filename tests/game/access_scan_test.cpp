@@ -203,6 +203,44 @@ TEST_F(ScanTest, TheKeysOptionTakesTheNextPressesForTheTapBackAndMenu) {
     bindings.reset();
 }
 
+TEST_F(ScanTest, EachAttemptBeginsWithAStepOnThePauseButtonForAPlayerWhoCannotHold) {
+    Access::setScanStep(750);
+    MainMenu* menu = openMenu(2);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(scanTo(menu->getFocus(), "play"));
+    select();
+    // Frame by frame into the level: once it can be touched, the pause button is framed.
+    game::GameScene* scene = nullptr;
+    std::string screen;
+    for (int i = 0; i < 400 && screen != "level"; ++i) {
+        frames(1);
+        scene = game::GameScene::getRunning();
+        game::Scanner::screenFocus(&screen);
+    }
+    ASSERT_EQ(screen, "level");
+    KeyFocus* offer = game::Scanner::screenFocus();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->focusedName(), "pause");
+    EXPECT_TRUE(offer->isShown());
+    // A touch anywhere now opens the pause bar and launches nothing.
+    tap({100, 600});
+    frames(30);
+    ASSERT_TRUE(scene->getPause()->getActive());
+    ASSERT_TRUE(scanTo(scene->getPause()->getFocus(), "resume"));
+    select();
+    frames(40);
+    EXPECT_FALSE(scene->getPause()->getActive());
+    // The step is over: the switch is the finger again, for the rest of the attempt.
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
+
+    // With the step gone by unused, play goes on as ever.
+    game::GameDirector::getInstance()->loadLevel(1);
+    for (int i = 0; i < 400 && game::Scanner::screenFocus() == nullptr; ++i) frames(1);
+    ASSERT_NE(game::Scanner::screenFocus(), nullptr);
+    frames(Access::get().scanStepFrames());
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
+}
+
 TEST_F(ScanTest, InALevelTheSwitchIsTheFingerAndALongHoldOpensThePauseBar) {
     Access::setScanStep(1000);
     MainMenu* menu = openMenu(2);
