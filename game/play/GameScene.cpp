@@ -95,8 +95,8 @@ bool GameScene::init() {
     if (Access::get().scanning()) {
         getPause()->getFocus().addButton(pauseButton_, "resume");
         pauseOffer_.addButton(pauseButton_, "pause");
-        pauseOffer_.setEngagedWhen([this] { return Scanner::isOfferingPause(this); });
     }
+    pauseOffer_.setEngagedWhen([this] { return Scanner::isOfferingPause(this); });
 
     auto slow = SlowMotionLayer::create();
     addChild(slow, kSlowMotionZOrder);

@@ -294,7 +294,10 @@ TEST_F(ScanTest, WithScanningOffATouchIsATouchAndTheFrameWaitsForTheArrows) {
     EXPECT_FALSE(menu->getFocus().isShown());
     tap({640, 0.2f * 720}); // play
     frames(200);
-    EXPECT_NE(game::GameScene::getRunning(), nullptr);
+    game::GameScene* scene = game::GameScene::getRunning();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->keyFocus(), nullptr) << "in play nothing takes the keys";
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
 }
 
 } // namespace
