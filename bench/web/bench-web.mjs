@@ -4,7 +4,8 @@
 // two frames (mean and 95th percentile), the game's frames per second (60 when it keeps up),
 // and the game's own work in a browser frame (stepping, drawing, handing WebGL the picture).
 //   node bench/web/bench-web.mjs [--site build-web/site] [--seconds 5]
-// scripts/web --no-serve builds the site and installs puppeteer-core first.
+// scripts/web --no-serve builds the site and web/test/install-puppeteer.sh installs
+// puppeteer-core first.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
