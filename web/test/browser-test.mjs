@@ -167,14 +167,31 @@ try {
     expect(back[0] === WIDTH && back[1] === HEIGHT, `back at ${WIDTH} x ${HEIGHT}: ${back}`);
   });
 
-  await check('the Chinese and Japanese font arrives when the game first reads it', async () => {
-    const bytes = await page.evaluate(() => {
+  await check('the Chinese and Japanese font is fetched in the background when the game first reads it', async () => {
+    // The first read finds it not there yet (the page does not stop for the network); it
+    // reads whole once it has arrived.
+    const bytes = await page.evaluate(async () => {
       const path = '/Resources/fonts/chinese_japanese.ttf';
       const listed = Module.FS.stat(path).size;
-      const read = Module.FS.readFile(path);
-      // A TrueType font starts with version 1.0.
-      return [listed, read.length, read[0], read[1], read[2], read[3]];
+      let first = 'read';
+      try {
+        Module.FS.readFile(path);
+      } catch (e) {
+        first = 'failed';
+      }
+      for (let i = 0; i < 200; ++i) {
+        try {
+          const read = Module.FS.readFile(path);
+          // A TrueType font starts with version 1.0.
+          return [listed, read.length, read[0], read[1], read[2], read[3], first];
+        } catch (e) {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+      return [listed, 0, 0, 0, 0, 0, first];
     });
+    expect(bytes[6] === 'failed', 'the first read waited for the network');
+    bytes.pop();
     expect(bytes[0] > 1000000 && bytes[1] === bytes[0], `listed ${bytes[0]} bytes, read ${bytes[1]}`);
     expect(bytes.slice(2).join() === '0,1,0,0', `not a TrueType font: it starts with ${bytes.slice(2)}`);
   });
