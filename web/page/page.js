@@ -66,7 +66,6 @@
   let keeping = true;
   let toldNotKept = false;
   function progressNotKept(why) {
-    keeping = false;
     console.warn('Vellora: the progress will not be kept in this browser:', why);
     if (toldNotKept) return;
     toldNotKept = true;
@@ -112,20 +111,32 @@
     }
   }
 
+  // unsaved: the game wrote its data folder since the last copy to the storage began. Only
+  // then is the storage written: a page that leaves (or goes into the back/forward cache) with
+  // nothing new holds no transaction open that would keep other tabs waiting.
+  let unsaved = false;
   let syncing = false;
   let syncAgain = false;
+  function dataWritten() {
+    unsaved = true;
+    persist();
+  }
   function persist() {
-    if (!keeping || (!running && !ended) || !lock.holds()) return;
+    if (!unsaved || !keeping || (!running && !ended) || !lock.holds()) return;
     if (syncing) {
       syncAgain = true;
       return;
     }
     syncing = true;
+    unsaved = false;
     readStored((bytes) => {
       keepStoredProgress(bytes);
       Module.FS.syncfs(false, (err) => {
         syncing = false;
-        if (err) progressNotKept(err);
+        if (err) {
+          unsaved = true; // tried again with the next save
+          progressNotKept(err);
+        }
         if (syncAgain) {
           syncAgain = false;
           persist();
@@ -146,12 +157,16 @@
     try {
       FS.mount(FS.filesystems.IDBFS, {}, DATA);
     } catch (e) {
+      keeping = false;
       progressNotKept(e);
       return;
     }
     Module.addRunDependency('vellora-data');
     FS.syncfs(true, (err) => {
-      if (err) progressNotKept(err);
+      if (err) {
+        keeping = false;
+        progressNotKept(err);
+      }
       Module.removeRunDependency('vellora-data');
     });
   }
@@ -331,7 +346,7 @@
         loading.classList.add('done');
         say('Vellora stopped: ' + failed + '.', 'Start again', () => location.reload());
       },
-      velloraDataWritten: persist,
+      velloraDataWritten: dataWritten,
       velloraEnded: () => {
         ended = true;
         loading.classList.add('done');
@@ -532,6 +547,7 @@
         // game plays all the same, with nothing to keep.
         console.warn('Vellora: no lock on the progress', e);
         if (waited) say('');
+        keeping = false;
         progressNotKept(e);
         start();
       },
