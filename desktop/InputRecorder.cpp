@@ -17,7 +17,7 @@ std::string shellWord(const std::string& w) {
 }
 
 // The headless command that replays the recording of a run with these options.
-std::string replayCommand(const Options& o) {
+std::string replayCommand(const host::Options& o) {
     // Everything that decides what the game does with the same input: the screen, the
     // random engine and where the game starts.
     std::string cmd = "vellora --headless --size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
@@ -34,7 +34,7 @@ std::string replayCommand(const Options& o) {
 
 InputRecorder::~InputRecorder() { close(); }
 
-bool InputRecorder::open(const Options& options, const std::string& dataDir) {
+bool InputRecorder::open(const host::Options& options, const std::string& dataDir) {
     close();
     file_ = std::fopen(options.recordFile.c_str(), "we");
     if (!file_)
@@ -47,9 +47,9 @@ bool InputRecorder::open(const Options& options, const std::string& dataDir) {
     return true;
 }
 
-void InputRecorder::add(const InputEvent& e) {
+void InputRecorder::add(const host::InputEvent& e) {
     if (file_)
-        write(formatInputEvent(e) + "\n");
+        write(host::formatInputEvent(e) + "\n");
 }
 
 void InputRecorder::finish(unsigned long frames) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop/InputScript.h"
-#include "desktop/Options.h"
+#include "host/InputScript.h"
+#include "host/Options.h"
 
 namespace desktop {
 
@@ -14,9 +14,9 @@ class InputRecorder {
 public:
     ~InputRecorder();
     // dataDir: the folder whose saved progress the run starts from.
-    bool open(const Options& options, const std::string& dataDir);
+    bool open(const host::Options& options, const std::string& dataDir);
     bool isOpen() const { return file_ != nullptr; }
-    void add(const InputEvent& e);
+    void add(const host::InputEvent& e);
     // Ends the file with the number of frames the play ran, which the replay needs.
     void finish(unsigned long frames);
     void close();

@@ -15,7 +15,7 @@
 
 #include <SDL.h>
 
-#include "desktop/Host.h"
+#include "host/Host.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
@@ -167,15 +167,15 @@ private:
 
 struct Planned {
     unsigned long frame;
-    InputEvent event;
+    host::InputEvent event;
     int finger;
 };
 
 // Plans the next thing a restless player does, starting at frame `at`; returns the frame after it.
 unsigned long plan(Dice& dice, unsigned long at, float width, float height, std::deque<Planned>& out) {
-    using Kind = InputEvent::Kind;
+    using Kind = host::InputEvent::Kind;
     auto add = [&](unsigned long frame, Kind kind, int finger = 0, float x = 0, float y = 0, float force = 0) {
-        InputEvent e;
+        host::InputEvent e;
         e.frame = frame;
         e.kind = kind;
         e.x = x;
@@ -269,8 +269,8 @@ enum class Outcome { Done, GameEnded, PhaseOver, Broken, Failed };
 
 // One launch of the game on c.folder, until the events are spent, the game ends itself, the
 // first half of the run is over, or a rule breaks.
-Outcome playOneLaunch(const Options& given, Carried& c, unsigned long total) {
-    Options options = given;
+Outcome playOneLaunch(const host::Options& given, Carried& c, unsigned long total) {
+    host::Options options = given;
     options.dataDir = c.folder;
     options.seed = given.seed + static_cast<uint64_t>(c.launch - 1);
     const bool firstOfFolder = c.highest < 0;
@@ -307,8 +307,8 @@ Outcome playOneLaunch(const Options& given, Carried& c, unsigned long total) {
     auto* director = engine::Director::getInstance();
     auto* store = engine::KeyValueStore::getInstance();
     store->setBeforeWrite([store] { say("saving completed=" + std::to_string(completedIn(store->entries()))); });
-    Host host(options);
-    if (auto launched = host.launch(); launched != Host::Launch::Ok) {
+    host::Host host(options);
+    if (auto launched = host.launch(); launched != host::Host::Launch::Ok) {
         host.shutdown();
         store->setBeforeWrite(nullptr);
         SDL_Quit();
@@ -370,7 +370,7 @@ std::string joined(const std::set<std::string>& names) {
 
 } // namespace
 
-int runMonkey(const Options& options, char** argv) {
+int runMonkey(const host::Options& options, char** argv) {
     Carried c;
     if (const char* resume = std::getenv(kResumeVariable); resume && resume[0]) {
         if (!c.load(resume)) {

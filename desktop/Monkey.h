@@ -12,11 +12,11 @@
 // For the kill test every launch prints what it finds on disk ("monkey: launch L in DIR:
 // completed=N"), and each save says "monkey: saving completed=N" before it starts and
 // "monkey: saved completed=N" once the file holds it.
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 namespace desktop {
 
 // argv: the command line, to start the game again in the same process.
-int runMonkey(const Options& options, char** argv);
+int runMonkey(const host::Options& options, char** argv);
 
 } // namespace desktop

@@ -9,12 +9,12 @@
 
 #include <SDL.h>
 
-#include "desktop/FrameClock.h"
+#include "host/FrameClock.h"
 #include "desktop/Fullscreen.h"
-#include "desktop/Host.h"
+#include "host/Host.h"
 #include "desktop/InputRecorder.h"
-#include "desktop/InputScript.h"
-#include "desktop/WindowInput.h"
+#include "host/InputScript.h"
+#include "host/WindowInput.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AheadLoader.h"
@@ -30,7 +30,7 @@ namespace desktop {
 namespace {
 
 // Tells the input where the picture sits in the window now.
-void updateFit(WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
+void updateFit(host::WindowInput& input, SDL_Window* window, const engine::SdlBackend& backend) {
     int pw = 0, ph = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(backend.sdlRenderer(), &pw, &ph);
     SDL_GetWindowSize(window, &ww, &wh);
@@ -50,7 +50,7 @@ bool onRealDisplay() {
 // A script watched in the window: its events at their frames, then the player's turn.
 class Watch {
 public:
-    Watch(std::vector<InputEvent> script, Host& host) : script_(std::move(script)), host_(host) {}
+    Watch(std::vector<host::InputEvent> script, host::Host& host) : script_(std::move(script)), host_(host) {}
     bool active() const { return next_ < script_.size(); }
     // The frame of the script's next event (only while active).
     unsigned long nextFrame() const { return script_[next_].frame; }
@@ -58,9 +58,9 @@ public:
     template <class Record>
     void dispatch(unsigned long frame, Record&& record) {
         for (; next_ < script_.size() && script_[next_].frame == frame; ++next_) {
-            const InputEvent& e = script_[next_];
-            if (e.kind == InputEvent::Kind::KeyTapDown) tapHeld_ = true;
-            if (e.kind == InputEvent::Kind::KeyTapUp) tapHeld_ = false;
+            const host::InputEvent& e = script_[next_];
+            if (e.kind == host::InputEvent::Kind::KeyTapDown) tapHeld_ = true;
+            if (e.kind == host::InputEvent::Kind::KeyTapUp) tapHeld_ = false;
             record(e);
         }
         if (!active()) handOver(frame, record);
@@ -79,30 +79,30 @@ private:
     void handOver(unsigned long frame, Record&& record) {
         if (handedOver_) return;
         handedOver_ = true;
-        auto send = [&](InputEvent::Kind kind) {
-            InputEvent e;
+        auto send = [&](host::InputEvent::Kind kind) {
+            host::InputEvent e;
             e.frame = frame;
             e.kind = kind;
             record(e);
         };
-        if (tapHeld_) send(InputEvent::Kind::KeyTapUp);
-        if (engine::Director::getInstance()->getEventDispatcher()->isTouchDown(0)) send(InputEvent::Kind::Cancel);
-        if (host_.inBackground()) send(InputEvent::Kind::Foreground);
+        if (tapHeld_) send(host::InputEvent::Kind::KeyTapUp);
+        if (engine::Director::getInstance()->getEventDispatcher()->isTouchDown(0)) send(host::InputEvent::Kind::Cancel);
+        if (host_.inBackground()) send(host::InputEvent::Kind::Foreground);
     }
 
-    std::vector<InputEvent> script_;
-    Host& host_;
+    std::vector<host::InputEvent> script_;
+    host::Host& host_;
     size_t next_ = 0;
     bool tapHeld_ = false, handedOver_ = false;
 };
 } // namespace
 
-int runWindow(const Options& given) {
+int runWindow(const host::Options& given) {
     // The script is checked whole before the window opens, so a typo costs no window.
-    std::vector<InputEvent> script;
+    std::vector<host::InputEvent> script;
     if (!given.inputFile.empty()) {
         std::string error;
-        if (!loadInputScript(given.inputFile, script, error)) {
+        if (!host::loadInputScript(given.inputFile, script, error)) {
             std::fprintf(stderr, "vellora: %s\n", error.c_str());
             return 2;
         }
@@ -132,9 +132,9 @@ int runWindow(const Options& given) {
     }
     // The data folder's lock before any window: a second copy refuses without showing
     // itself, taking the focus or pausing the first.
-    Options options = given;
-    Host host(options);
-    if (host.lockDataDir() != Host::Launch::Ok) {
+    host::Options options = given;
+    host::Host host(options);
+    if (host.lockDataDir() != host::Host::Launch::Ok) {
         SDL_Quit();
         return 1;
     }
@@ -181,24 +181,24 @@ int runWindow(const Options& given) {
     engine::CallLog::instance().setEnabled(false);
     int status = 0;
     unsigned long frame = 0; // counted in the background too, as a headless run counts
-    if (auto launched = host.launch(); launched != Host::Launch::Ok) {
-        status = Host::exitStatus(launched);
+    if (auto launched = host.launch(); launched != host::Host::Launch::Ok) {
+        status = host::Host::exitStatus(launched);
     } else {
         if (host.saving()) {
             if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
             removeTornWindowState(dataDir);
         }
-        WindowInput input(options.width, options.height);
+        host::WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());
-        auto play = [&](const InputEvent& e, int finger = 0) {
-            InputEvent at = e;
+        auto play = [&](const host::InputEvent& e, int finger = 0) {
+            host::InputEvent at = e;
             at.frame = frame;
             if (finger == 0) recorder.add(at);
             host.dispatch(at, finger);
         };
-        std::vector<Pending> pending;
-        FrameClock clock;
+        std::vector<host::Pending> pending;
+        host::FrameClock clock;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         auto seconds = [&](Uint64 from, Uint64 to) { return static_cast<double>(to - from) / ticksPerSecond; };
@@ -271,7 +271,7 @@ int runWindow(const Options& given) {
                 // before its frame was due is played in that frame.
                 double wake = pending.empty() ? 1.0 : clock.untilNext(); // what came waits for its frame
                 auto dueIn = [&](unsigned long at) { // frame is the next one to step
-                    return (at > frame ? static_cast<double>(at - frame) * FrameClock::kStep : 0.0) + clock.untilNext();
+                    return (at > frame ? static_cast<double>(at - frame) * host::FrameClock::kStep : 0.0) + clock.untilNext();
                 };
                 if (watch.active()) wake = std::min(wake, dueIn(watch.nextFrame()));
                 if (options.framesGiven) wake = std::min(wake, dueIn(lastFrame - 1));

@@ -73,7 +73,7 @@ bool saveWindowState(const std::string& dataDir, const WindowState& state, std::
     return engine::writeFileAtomically(statePath(dataDir), std::string(buf.GetString()) + "\n", &error);
 }
 
-WindowState startWindowState(const Options& options, const std::optional<WindowState>& kept) {
+WindowState startWindowState(const host::Options& options, const std::optional<WindowState>& kept) {
     WindowState s = kept.value_or(WindowState{});
     if (options.sizeGiven) {
         s.width = options.width;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 namespace desktop {
 
@@ -27,6 +27,6 @@ void removeTornWindowState(const std::string& dataDir);
 // Writes the state atomically; false with error saying why.
 bool saveWindowState(const std::string& dataDir, const WindowState& state, std::string& error);
 // What this run opens with: the flags first, then what was kept, then the defaults.
-WindowState startWindowState(const Options& options, const std::optional<WindowState>& kept);
+WindowState startWindowState(const host::Options& options, const std::optional<WindowState>& kept);
 
 } // namespace desktop

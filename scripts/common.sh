@@ -39,7 +39,7 @@ vellora_install_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-vellora_jobs() { nproc 2>/dev/null || echo 2; }
+vellora_jobs() { echo "${VELLORA_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Configures into the build folder and builds everything. Extra CMake options come from
 # VELLORA_CMAKE_ARGS (split on spaces) and from the arguments.

@@ -17,12 +17,12 @@ namespace web {
 namespace {
 constexpr double kStep = 1.0 / 60.0;
 constexpr int kMaxCatchUp = 5; // a longer stall (a hidden tab) is dropped, not replayed in a burst
-using Kind = desktop::InputEvent::Kind;
+using Kind = host::InputEvent::Kind;
 } // namespace
 
 WebHost::~WebHost() { stop(); }
 
-bool WebHost::start(const desktop::Options& options) {
+bool WebHost::start(const host::Options& options) {
     options_ = options;
     // The page's listeners report the mouse and touches; SDL's own would report them twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -52,9 +52,9 @@ bool WebHost::start(const desktop::Options& options) {
     // The browser lets sound start with the first touch, click or key.
     engine::AudioEngine::getInstance()->openDevice();
     engine::CallLog::instance().setEnabled(false);
-    keys_ = std::make_unique<desktop::WindowInput>(options_.width, options_.height);
-    host_ = std::make_unique<desktop::Host>(options_);
-    if (host_->launch() != desktop::Host::Launch::Ok) {
+    keys_ = std::make_unique<host::WindowInput>(options_.width, options_.height);
+    host_ = std::make_unique<host::Host>(options_);
+    if (host_->launch() != host::Host::Launch::Ok) {
         host_.reset();
         return false;
     }
@@ -62,7 +62,7 @@ bool WebHost::start(const desktop::Options& options) {
 }
 
 void WebHost::queue(Kind kind, int finger, float x, float y, float force, float maxForce) {
-    desktop::InputEvent e;
+    host::InputEvent e;
     e.kind = kind;
     e.x = x;
     e.y = y;

@@ -13,9 +13,9 @@
 
 #include <SDL.h>
 
-#include "desktop/Host.h"
-#include "desktop/Options.h"
-#include "desktop/WindowInput.h"
+#include "host/Host.h"
+#include "host/Options.h"
+#include "host/WindowInput.h"
 #include "engine/render/SdlBackend.h"
 
 namespace web {
@@ -33,7 +33,7 @@ public:
 
     // options.width x options.height is the game's picture, read once. False when the game
     // cannot start (said on stderr, which the page shows).
-    bool start(const desktop::Options& options);
+    bool start(const host::Options& options);
     // One animation frame of the browser at now (seconds): the game frames that are due.
     void frame(double now);
     // force and maxForce as the game takes them: maxForce 0 where the screen senses no
@@ -49,15 +49,15 @@ public:
 
 private:
     int fingerFor(int id, bool create);
-    void queue(desktop::InputEvent::Kind kind, int finger, float x = 0, float y = 0, float force = 0,
+    void queue(host::InputEvent::Kind kind, int finger, float x = 0, float y = 0, float force = 0,
                float maxForce = 0);
 
-    desktop::Options options_;
+    host::Options options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<engine::SdlBackend> backend_;
-    std::unique_ptr<desktop::WindowInput> keys_;
-    std::unique_ptr<desktop::Host> host_;
-    std::vector<desktop::Pending> pending_;
+    std::unique_ptr<host::WindowInput> keys_;
+    std::unique_ptr<host::Host> host_;
+    std::vector<host::Pending> pending_;
     std::vector<std::pair<int, int>> fingers_; // the page's id, the game's finger
     double last_ = -1, banked_ = 0;
     bool stopped_ = false;

@@ -25,7 +25,7 @@ bool parseInt(const char* text, int& out) {
 }
 
 // The few flags the page passes; anything else is the page's mistake and is said so.
-bool parseArguments(int argc, char** argv, desktop::Options& o) {
+bool parseArguments(int argc, char** argv, host::Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -111,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE const char* vellora_timing() {
 }
 
 int main(int argc, char** argv) {
-    desktop::Options options;
+    host::Options options;
     options.dataDir = "/data";
     if (!parseArguments(argc, argv, options)) {
         pageGameEnded(0);

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "desktop/FrameClock.h"
+#include "host/FrameClock.h"
 
 namespace {
 
-using desktop::FrameClock;
+using host::FrameClock;
 constexpr double kStep = FrameClock::kStep;
 
 struct Turn {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 
 namespace {
 
-using desktop::InputEvent;
+using host::InputEvent;
 using Kind = InputEvent::Kind;
 
 TEST(InputScriptKeys, EveryKeyReadsAndWritesBack) {
@@ -16,14 +16,14 @@ TEST(InputScriptKeys, EveryKeyReadsAndWritesBack) {
                              "7 key up\n8 key down\n9 hover\n";
     std::vector<InputEvent> events;
     std::string error;
-    ASSERT_TRUE(desktop::parseInputScript(text, "keys.txt", events, error)) << error;
+    ASSERT_TRUE(host::parseInputScript(text, "keys.txt", events, error)) << error;
     const std::vector<Kind> expected = {Kind::KeyBack,  Kind::KeyMenu,  Kind::KeyTapDown, Kind::KeyTapUp, Kind::KeyLeft,
                                         Kind::KeyRight, Kind::KeyUp, Kind::KeyDown,    Kind::Hover};
     ASSERT_EQ(events.size(), expected.size());
     std::string written;
     for (size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].kind, expected[i]);
-        written += desktop::formatInputEvent(events[i]) + "\n";
+        written += host::formatInputEvent(events[i]) + "\n";
     }
     EXPECT_EQ(written, text);
 }
@@ -41,7 +41,7 @@ TEST(InputScriptKeys, AWrongKeyNamesItsLine) {
         SCOPED_TRACE(c.text);
         std::vector<InputEvent> events;
         std::string error;
-        EXPECT_FALSE(desktop::parseInputScript(c.text, "keys.txt", events, error));
+        EXPECT_FALSE(host::parseInputScript(c.text, "keys.txt", events, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }

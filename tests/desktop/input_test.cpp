@@ -10,15 +10,15 @@
 
 #include <SDL.h>
 
-#include "desktop/InputScript.h"
-#include "desktop/WindowInput.h"
+#include "host/InputScript.h"
+#include "host/WindowInput.h"
 #include "tests/cli/program_run.h"
 
 namespace {
 
-using desktop::InputEvent;
-using desktop::Pending;
-using desktop::WindowInput;
+using host::InputEvent;
+using host::Pending;
+using host::WindowInput;
 using Kind = InputEvent::Kind;
 
 SDL_Event keyEvent(SDL_Keycode key, bool down, bool repeat = false) {
@@ -311,7 +311,7 @@ TEST_F(WindowInputGamepad, APadAloneGoesFromTheMenuIntoALevelBackAndThroughTheSe
         for (SDL_Event e; SDL_PollEvent(&e);) input_->handle(e, out);
         for (Pending& p : out) {
             p.event.frame = frame;
-            script += desktop::formatInputEvent(p.event) + "\n";
+            script += host::formatInputEvent(p.event) + "\n";
         }
     };
     auto button = [&](SDL_GameControllerButton b, bool down) {

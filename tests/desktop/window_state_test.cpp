@@ -66,7 +66,7 @@ TEST_F(WindowStateTest, FlagsOverrideWhatWasKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        desktop::Options o;
+        host::Options o;
         if (c.sizeGiven) {
             o.width = 640;
             o.height = 360;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 
-using desktop::InputEvent;
+using host::InputEvent;
 
 namespace {
 bool same(const InputEvent& a, const InputEvent& b) {
@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<InputEvent> events;
     std::string error;
-    if (!desktop::parseInputScript(text, "in.txt", events, error)) {
+    if (!host::parseInputScript(text, "in.txt", events, error)) {
         if (error.rfind("in.txt:", 0) != 0 || error.find(": ", 7) == std::string::npos) __builtin_trap();
         return 0;
     }
     std::string again;
-    for (const auto& e : events) again += desktop::formatInputEvent(e) + "\n";
+    for (const auto& e : events) again += host::formatInputEvent(e) + "\n";
     std::vector<InputEvent> back;
-    if (!desktop::parseInputScript(again, "out.txt", back, error) || back.size() != events.size()) __builtin_trap();
+    if (!host::parseInputScript(again, "out.txt", back, error) || back.size() != events.size()) __builtin_trap();
     for (size_t i = 0; i < events.size(); ++i)
         if (!same(events[i], back[i])) __builtin_trap();
     return 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args{"vellora"};
@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    desktop::Options options;
+    host::Options options;
     std::string error;
-    auto result = desktop::parseOptions(static_cast<int>(args.size()), argv.data(), options, error);
-    if (result == desktop::ParseResult::Error && error.empty()) __builtin_trap();
-    if (result == desktop::ParseResult::Run &&
+    auto result = host::parseOptions(static_cast<int>(args.size()), argv.data(), options, error);
+    if (result == host::ParseResult::Error && error.empty()) __builtin_trap();
+    if (result == host::ParseResult::Run &&
         (options.width < 1 || options.height < 1 || options.width > 16384 || options.height > 16384))
         __builtin_trap();
     return 0;

@@ -1,4 +1,4 @@
-#include "desktop/solver/TestLevels.h"
+#include "solver/TestLevels.h"
 
 #include <unistd.h>
 

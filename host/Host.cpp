@@ -1,4 +1,4 @@
-#include "desktop/Host.h"
+#include "host/Host.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace desktop {
+namespace host {
 
 namespace {
 fs::path executableDir() {
@@ -185,4 +185,4 @@ void Host::dispatch(const InputEvent& e, int finger) {
     }
 }
 
-} // namespace desktop
+} // namespace host

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "desktop/InputScript.h"
-#include "desktop/Options.h"
+#include "host/InputScript.h"
+#include "host/Options.h"
 #include "engine/core/Application.h"
 #include "engine/core/FolderLock.h"
 
-namespace desktop {
+namespace host {
 
 // The Resources folder: $VELLORA_RESOURCES, <exe dir>/Resources (the build tree) or the
 // installed share/vellora/Resources beside <exe dir>; "" when none exists, with the places
@@ -51,4 +51,4 @@ private:
     bool saving_ = false;
 };
 
-} // namespace desktop
+} // namespace host

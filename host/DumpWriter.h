@@ -10,7 +10,7 @@ namespace engine {
 class Node;
 }
 
-namespace desktop {
+namespace host {
 
 // The running scene's node tree (null when there is none).
 void dumpNode(const engine::Node* node, rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc);
@@ -18,4 +18,4 @@ void dumpNode(const engine::Node* node, rapidjson::Value& out, rapidjson::Docume
 std::string dumpText(unsigned long framesRun);
 bool writeDump(const std::string& path, unsigned long framesRun, std::string& error);
 
-} // namespace desktop
+} // namespace host

@@ -1,8 +1,8 @@
-#include "desktop/FrameClock.h"
+#include "host/FrameClock.h"
 
 #include <algorithm>
 
-namespace desktop {
+namespace host {
 
 int FrameClock::advance(double elapsed, bool idle) {
     banked_ += std::max(0.0, elapsed);
@@ -12,4 +12,4 @@ int FrameClock::advance(double elapsed, bool idle) {
     return steps;
 }
 
-} // namespace desktop
+} // namespace host

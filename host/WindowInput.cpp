@@ -1,11 +1,11 @@
-#include "desktop/WindowInput.h"
+#include "host/WindowInput.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/base/Log.h"
 
-namespace desktop {
+namespace host {
 
 namespace {
 using Kind = InputEvent::Kind;
@@ -279,4 +279,4 @@ bool WindowInput::poll(std::vector<Pending>& out) {
     return open;
 }
 
-} // namespace desktop
+} // namespace host

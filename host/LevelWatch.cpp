@@ -1,4 +1,4 @@
-#include "desktop/solver/LevelWatch.h"
+#include "host/LevelWatch.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "game/frame/GameDirector.h"
 #include "game/gameplay/Level.h"
 
-namespace solver {
+namespace host {
 
 void LevelWatch::start() {
     level_ = game::Level::getCurrent();
@@ -77,4 +77,4 @@ std::size_t LevelWatch::shape() const {
     return level->getPlayers().size() * 1000 + level->getAims().size();
 }
 
-} // namespace solver
+} // namespace host

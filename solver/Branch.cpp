@@ -1,4 +1,4 @@
-#include "desktop/solver/Branch.h"
+#include "solver/Branch.h"
 
 #include <fcntl.h>
 #include <poll.h>

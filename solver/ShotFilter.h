@@ -6,7 +6,7 @@
 // fly straight, are ruled out; the rest are tried.
 #include <string>
 
-#include "desktop/solver/Sim.h"
+#include "solver/Sim.h"
 
 namespace solver {
 

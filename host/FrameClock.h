@@ -4,7 +4,7 @@
 // without drawing (the frame is dropped), up to a few frames; a longer stall is dropped,
 // not replayed in a burst. While the game is stopped (in the background) every frame that
 // passes is counted, however long the window slept.
-namespace desktop {
+namespace host {
 
 class FrameClock {
 public:
@@ -24,4 +24,4 @@ private:
     double banked_ = kStep; // the first frame is due at once
 };
 
-} // namespace desktop
+} // namespace host

@@ -1,4 +1,4 @@
-#include "desktop/HeadlessRun.h"
+#include "host/HeadlessRun.h"
 
 #include <algorithm>
 
@@ -8,14 +8,14 @@
 
 #include <SDL.h>
 
-#include "desktop/DumpWriter.h"
-#include "desktop/Host.h"
-#include "desktop/InputScript.h"
+#include "host/DumpWriter.h"
+#include "host/Host.h"
+#include "host/InputScript.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/render/SdlBackend.h"
 
-namespace desktop {
+namespace host {
 
 namespace fs = std::filesystem;
 
@@ -161,4 +161,4 @@ int runHeadless(const Options& given) {
     return status;
 }
 
-} // namespace desktop
+} // namespace host

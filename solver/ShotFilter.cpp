@@ -1,4 +1,4 @@
-#include "desktop/solver/ShotFilter.h"
+#include "solver/ShotFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 
 #include <charconv>
 #include <cerrno>
@@ -13,7 +13,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
 
-namespace desktop {
+namespace host {
 
 namespace {
 using Kind = InputEvent::Kind;
@@ -211,4 +211,4 @@ std::string formatInputEvent(const InputEvent& e) {
     return s;
 }
 
-} // namespace desktop
+} // namespace host

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/solver/SolveOptions.h"
+#include "host/SolveOptions.h"
 #include "game/GameEntry.h"
 
-namespace desktop {
+namespace host {
 
 struct Screenshot {
     std::string file;
@@ -30,7 +30,7 @@ struct Options {
     std::string recordFile;
     unsigned long monkey = 0; // --monkey N: N random events with the progress rules checked
     game::LaunchOptions launch;
-    solver::SolveOptions solve;
+    SolveOptions solve;
 };
 
 enum class ParseResult { Run, Help, Version, Error };
@@ -39,4 +39,4 @@ enum class ParseResult { Run, Help, Version, Error };
 ParseResult parseOptions(int argc, char** argv, Options& options, std::string& error);
 std::string helpText(const std::string& program);
 
-} // namespace desktop
+} // namespace host

@@ -3,11 +3,9 @@
 // far it may search.
 #include <string>
 
-namespace desktop {
-struct Options;
-}
+namespace host {
 
-namespace solver {
+struct Options;
 
 struct SolveOptions {
     std::string target;          // "" = no solving; "all", a play index, or a test level "test:NAME"
@@ -26,6 +24,6 @@ bool isSolveFlag(const std::string& flag);
 bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOptions& options, std::string& error);
 // A solving run plays in folders of its own and writes no pictures: the flags of a plain run
 // that would be ignored or would change the play behind the solutions' back are refused.
-bool checkSolveOptions(const desktop::Options& options, std::string& error);
+bool checkSolveOptions(const host::Options& options, std::string& error);
 
-} // namespace solver
+} // namespace host

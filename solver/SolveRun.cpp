@@ -1,4 +1,4 @@
-#include "desktop/solver/SolveRun.h"
+#include "solver/SolveRun.h"
 
 #include <poll.h>
 #include <stdlib.h>
@@ -14,11 +14,11 @@
 
 #include <SDL.h>
 
-#include "desktop/Host.h"
-#include "desktop/InputScript.h"
-#include "desktop/solver/Branch.h"
-#include "desktop/solver/TapSearch.h"
-#include "desktop/solver/TestLevels.h"
+#include "host/Host.h"
+#include "host/InputScript.h"
+#include "solver/Branch.h"
+#include "solver/TapSearch.h"
+#include "solver/TestLevels.h"
 #include "engine/core/Director.h"
 #include "game/frame/GameDirector.h"
 
@@ -52,14 +52,14 @@ constexpr int kLookForTargetsFrames = 60;
 
 // Runs in a process of its own: a fresh game on a fresh data folder, so no level's play
 // leaks into the next one and the player's own settings are never touched.
-std::string solveInProcess(const desktop::Options& base, const Target& target, const std::string& dataDir) {
-    desktop::Options o = base;
+std::string solveInProcess(const host::Options& base, const Target& target, const std::string& dataDir) {
+    host::Options o = base;
     o.headless = true;
     o.dataDir = dataDir;
     o.launch.level = target.name.empty() ? target.index : 0;
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return "E";
-    desktop::Host host(o);
-    if (host.launch() != desktop::Host::Launch::Ok) return "E";
+    host::Host host(o);
+    if (host.launch() != host::Host::Launch::Ok) return "E";
     if (!target.name.empty() && !openTestLevel(target.name)) return "E";
 
     SearchBounds bounds;
@@ -89,7 +89,7 @@ std::string solveInProcess(const desktop::Options& base, const Target& target, c
     return out.str();
 }
 
-LevelOutcome solveLevel(const desktop::Options& options, const Target& target) {
+LevelOutcome solveLevel(const host::Options& options, const Target& target) {
     LevelOutcome outcome;
     std::string pattern = (fs::temp_directory_path() / "vellora-solve-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return outcome;
@@ -115,7 +115,7 @@ LevelOutcome solveLevel(const desktop::Options& options, const Target& target) {
     return outcome;
 }
 
-bool writeSolution(const desktop::Options& o, const Target& target, const LevelOutcome& outcome, std::string& path) {
+bool writeSolution(const host::Options& o, const Target& target, const LevelOutcome& outcome, std::string& path) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.txt", target.index);
     std::error_code ec;
@@ -147,7 +147,7 @@ bool writeSolution(const desktop::Options& o, const Target& target, const LevelO
     if (r.losingLastTap > 0) out << "# Loses: " << r.losingLastTap << "\n";
     if (!arrives.empty()) out << arrives << "\n";
     for (const auto& e : solutionScript(r, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f))
-        out << desktop::formatInputEvent(e) << "\n";
+        out << host::formatInputEvent(e) << "\n";
     out.close();
     if (!out) return false;
     fs::rename(path + ".tmp", path, ec);
@@ -208,7 +208,7 @@ bool decodeReport(const std::string& text, Report& r) {
 // its own process, not a fork, shares no memory bookkeeping with the others: the kernel copies
 // a forked process's memory map under locks that every copy of one process takes, so levels
 // forked from one run would wait on each other's branches.
-PendingBranch startLevelProcess(const desktop::Options& o, const Target& target) {
+PendingBranch startLevelProcess(const host::Options& o, const Target& target) {
     std::vector<std::string> args{"/proc/self/exe", "--solve", std::to_string(target.index),
                                   "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
                                   "--solve-seconds", std::to_string(static_cast<unsigned long>(o.solve.seconds)),
@@ -217,7 +217,7 @@ PendingBranch startLevelProcess(const desktop::Options& o, const Target& target)
     return startProgram(args);
 }
 
-Report solveAndWrite(const desktop::Options& options, const Target& target) {
+Report solveAndWrite(const host::Options& options, const Target& target) {
     const auto started = std::chrono::steady_clock::now();
     const LevelOutcome outcome = solveLevel(options, target);
     Report rep;
@@ -259,7 +259,7 @@ Report solveAndWrite(const desktop::Options& options, const Target& target) {
     return rep;
 }
 
-unsigned jobsFor(const desktop::Options& options, size_t targets) {
+unsigned jobsFor(const host::Options& options, size_t targets) {
     unsigned jobs = options.solve.jobs;
     if (jobs == 0) {
         const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -280,7 +280,13 @@ void printTable(const std::vector<Report>& reports) {
 }
 } // namespace
 
-int runSolve(const desktop::Options& options) {
+int runSolve(const host::Options& options) {
+    const std::string& what = options.solve.target;
+    if (what.rfind("test:", 0) == 0 && !isTestLevel(what)) {
+        std::fprintf(stderr, "vellora: --solve: '%s' is not a level index from 0 to %d or all (see vellora --help)\n",
+                     what.c_str(), kLevelCount - 1);
+        return 2;
+    }
     adoptOrphans();
     const std::vector<Target> targets = targetsOf(options.solve.target);
     const unsigned jobs = jobsFor(options, targets.size());

@@ -14,10 +14,10 @@
 
 #include <SDL.h>
 
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 #include "engine/render/Letterbox.h"
 
-namespace desktop {
+namespace host {
 
 struct Pending {
     InputEvent event;
@@ -93,4 +93,4 @@ private:
     bool arrowsUsed_ = false;
 };
 
-} // namespace desktop
+} // namespace host

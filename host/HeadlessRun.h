@@ -1,10 +1,10 @@
 #pragma once
 // --headless: no window and no sound device; frames run back to back.
-#include "desktop/Options.h"
+#include "host/Options.h"
 
-namespace desktop {
+namespace host {
 
 // Returns the exit status: 0 done, 1 the run failed, 2 a bad input script.
 int runHeadless(const Options& options);
 
-} // namespace desktop
+} // namespace host

@@ -14,7 +14,7 @@
 // committed and the next tap is measured from there.
 #include <vector>
 
-#include "desktop/solver/Sim.h"
+#include "solver/Sim.h"
 
 namespace solver {
 
@@ -61,6 +61,6 @@ SearchResult searchTaps(Sim& sim, const SearchBounds& bounds);
 SearchResult searchWindowedTaps(Sim& sim, const SearchBounds& bounds);
 
 // The solution as an input script for a headless run (no header).
-std::vector<desktop::InputEvent> solutionScript(const SearchResult& result, float x, float y);
+std::vector<host::InputEvent> solutionScript(const SearchResult& result, float x, float y);
 
 } // namespace solver

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace desktop {
+namespace host {
 
 // No frame past this, and no run longer (2^31 - 1 frames, over a year of play): a larger
 // number is a slip, and near the top of the counter a run's length would wrap.
@@ -40,4 +40,4 @@ bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std:
 // One event as a script line (no newline); parseInputScript reads it back unchanged.
 std::string formatInputEvent(const InputEvent& e);
 
-} // namespace desktop
+} // namespace host

@@ -1,4 +1,4 @@
-#include "desktop/DumpWriter.h"
+#include "host/DumpWriter.h"
 
 #include <cerrno>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "game/GameEntry.h"
 
-namespace desktop {
+namespace host {
 
 namespace {
 using Alloc = rapidjson::Document::AllocatorType;
@@ -142,4 +142,4 @@ bool writeDump(const std::string& path, unsigned long framesRun, std::string& er
     return ok;
 }
 
-} // namespace desktop
+} // namespace host

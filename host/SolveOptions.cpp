@@ -1,11 +1,10 @@
-#include "desktop/solver/SolveOptions.h"
+#include "host/SolveOptions.h"
 
 #include <charconv>
 
-#include "desktop/Options.h"
-#include "desktop/solver/TestLevels.h"
+#include "host/Options.h"
 
-namespace solver {
+namespace host {
 
 namespace {
 constexpr int kLevelCount = 68;
@@ -14,6 +13,8 @@ bool wholeNumber(const std::string& text, unsigned long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
+// The solver's own test levels are named "test:NAME"; the solver knows which names exist.
+bool isTestLevelName(const std::string& value) { return value.rfind("test:", 0) == 0 && value.size() > 5; }
 } // namespace
 
 bool isSolveFlag(const std::string& flag) {
@@ -25,7 +26,7 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
     o.requested = true;
     if (flag == "--solve") {
         const bool index = wholeNumber(value, n) && n < kLevelCount;
-        if (!index && value != "all" && !isTestLevel(value)) {
+        if (!index && value != "all" && !isTestLevelName(value)) {
             error = "--solve: '" + value + "' is not a level index from 0 to " + std::to_string(kLevelCount - 1) +
                     " or all";
             return false;
@@ -59,10 +60,10 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
     return true;
 }
 
-bool checkSolveOptions(const desktop::Options& o, std::string& error) {
+bool checkSolveOptions(const host::Options& o, std::string& error) {
     // Solutions are replayed by the plain headless run at its seed, and at the size they were
     // found at, which their header names.
-    const desktop::Options plain;
+    const host::Options plain;
     const char* refused = o.launch.level != -1    ? "--level"
                           : o.seed != plain.seed  ? "--seed"
                           : o.frames != plain.frames ? "--frames"
@@ -86,4 +87,4 @@ bool checkSolveOptions(const desktop::Options& o, std::string& error) {
     return true;
 }
 
-} // namespace solver
+} // namespace host

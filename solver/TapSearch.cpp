@@ -1,4 +1,4 @@
-#include "desktop/solver/TapSearch.h"
+#include "solver/TapSearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,14 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/solver/Branch.h"
-#include "desktop/solver/ShotFilter.h"
+#include "solver/Branch.h"
+#include "solver/ShotFilter.h"
 
 namespace solver {
 
 namespace {
 using Clock = std::chrono::steady_clock;
-using Kind = desktop::InputEvent::Kind;
+using Kind = host::InputEvent::Kind;
 
 struct Context {
     const SearchBounds& bounds;
@@ -50,7 +50,7 @@ SearchResult searchDecision(Sim& sim, const Context& c);
 // Taps at the current frame: the finger goes down, a frame runs, it comes up, a frame runs.
 // False (and the finger left down) when the tap launched nothing.
 bool tapHere(Sim& sim) {
-    LevelWatch& w = sim.watch();
+    host::LevelWatch& w = sim.watch();
     const int flyingBefore = w.flying();
     const auto shapeBefore = w.shape();
     sim.touch(Kind::Down);
@@ -72,7 +72,7 @@ struct Settled {
 
 Settled settle(Sim& sim, unsigned long tapFrame, const Context& c) {
     for (;;) {
-        LevelWatch& w = sim.watch();
+        host::LevelWatch& w = sim.watch();
         if (w.completed()) return {'C', sim.frame()};
         if (w.failed()) return {};
         if (w.flying() == 0) {
@@ -94,7 +94,7 @@ struct Baseline {
     std::string struck; // a letter a target: '1' struck without a tap
 };
 
-bool struckNow(LevelWatch& w, const engine::Ref<game::Aim>& aim) { return w.struckAny({aim}); }
+bool struckNow(host::LevelWatch& w, const engine::Ref<game::Aim>& aim) { return w.struckAny({aim}); }
 
 Baseline baselineAt(Sim& sim, const Context& c) {
     Baseline b;
@@ -629,15 +629,15 @@ SearchResult searchTaps(Sim& sim, const SearchBounds& bounds) {
     return searchDecision(sim, c);
 }
 
-std::vector<desktop::InputEvent> solutionScript(const SearchResult& result, float x, float y) {
-    std::vector<desktop::InputEvent> out;
+std::vector<host::InputEvent> solutionScript(const SearchResult& result, float x, float y) {
+    std::vector<host::InputEvent> out;
     for (unsigned long t : result.taps) {
-        desktop::InputEvent down;
+        host::InputEvent down;
         down.frame = t;
         down.kind = Kind::Down;
         down.x = x;
         down.y = y;
-        desktop::InputEvent up = down;
+        host::InputEvent up = down;
         up.frame = t + 1;
         up.kind = Kind::Up;
         out.push_back(down);

@@ -1,6 +1,6 @@
 #pragma once
-// What the solver reads of the running game after each frame: whether the attempt failed,
-// whether the level was completed, and how many shots are still in flight.
+// What the solver and the games server read of the running game after each frame: whether
+// the attempt failed, whether the level was completed, and how many shots are still in flight.
 #include <cstddef>
 #include <vector>
 
@@ -11,7 +11,7 @@ namespace game {
 class Level;
 }
 
-namespace solver {
+namespace host {
 
 class LevelWatch {
 public:
@@ -49,4 +49,4 @@ private:
     bool sawTargets_ = false;
 };
 
-} // namespace solver
+} // namespace host

@@ -1,11 +1,11 @@
-#include "desktop/solver/Sim.h"
+#include "solver/Sim.h"
 
 #include "engine/core/Director.h"
 
 namespace solver {
 
-void Sim::touch(desktop::InputEvent::Kind kind) {
-    desktop::InputEvent e;
+void Sim::touch(host::InputEvent::Kind kind) {
+    host::InputEvent e;
     e.frame = frame_;
     e.kind = kind;
     e.x = tapX_;

@@ -1,12 +1,12 @@
-#include "desktop/Options.h"
+#include "host/Options.h"
 
 #include <charconv>
 #include <optional>
 
-#include "desktop/InputScript.h"
+#include "host/InputScript.h"
 #include "engine/base/Log.h"
 
-namespace desktop {
+namespace host {
 
 namespace {
 constexpr int kLevelCount = 68;
@@ -253,8 +253,8 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             o.launch.level = *n;
             sawLevel = true;
-        } else if (solver::isSolveFlag(arg)) {
-            if (!value(v) || !solver::parseSolveFlag(arg, v, o.solve, error))
+        } else if (isSolveFlag(arg)) {
+            if (!value(v) || !parseSolveFlag(arg, v, o.solve, error))
                 return ParseResult::Error;
         } else {
             error = "unknown option '" + engine::excerpt(argv[i]) + "' (see --help)";
@@ -262,7 +262,7 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
         }
     }
 
-    if (o.solve.requested && !solver::checkSolveOptions(o, error))
+    if (o.solve.requested && !checkSolveOptions(o, error))
         return ParseResult::Error;
     if (o.monkey > 0) {
         const char* clash = sawFrames              ? "--frames"
@@ -304,4 +304,4 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
     return ParseResult::Run;
 }
 
-} // namespace desktop
+} // namespace host
