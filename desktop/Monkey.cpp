@@ -128,7 +128,7 @@ public:
             if (!exists) return "the settings file is gone";
             std::map<std::string, std::string> entries;
             std::string why;
-            if (!engine::KeyValueStore::readFile(file_, entries, why)) return "the settings file " + why;
+            if (engine::KeyValueStore::readFile(file_, entries, why) != engine::KeyValueStore::FileRead::Ok) return "the settings file " + why;
             for (const auto& [k, v] : entries) {
                 const std::string key = game::QxEncryption::decryptString(k);
                 if (key.empty()) return "a key in the settings file does not decipher";
@@ -288,7 +288,7 @@ Outcome playOneLaunch(const host::Options& given, Carried& c, unsigned long tota
     const std::string file = (fs::path(c.folder) / "settings.json").string();
     std::map<std::string, std::string> found;
     std::string why;
-    if (!engine::KeyValueStore::readFile(file, found, why)) {
+    if (engine::KeyValueStore::readFile(file, found, why) != engine::KeyValueStore::FileRead::Ok) {
         say("broken at the start of launch " + std::to_string(c.launch) + ": the settings file " + why);
         return Outcome::Broken;
     }

@@ -18,6 +18,7 @@
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AheadLoader.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -107,9 +108,18 @@ int runWindow(const host::Options& given) {
             return 2;
         }
     }
+    // The recording's file is made before the window too: a path that cannot take it (a pipe,
+    // a device, a folder that cannot be written) costs no play.
+    InputRecorder recorder;
+    if (std::string why; !given.recordFile.empty() && !recorder.create(given.recordFile, why)) {
+        std::fprintf(stderr, "vellora: --record: %s %s; give the path of a file to write\n",
+                     engine::shownPath(given.recordFile).c_str(), why.c_str());
+        return 2;
+    }
     const std::string dataDir = given.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : given.dataDir;
-    std::string windowStateWhy;
-    const WindowState start = startWindowState(given, loadWindowState(dataDir, &windowStateWhy));
+    std::string windowStateWhy, windowStateUnreadable;
+    const WindowState start =
+        startWindowState(given, loadWindowState(dataDir, &windowStateWhy, &windowStateUnreadable));
 
     // Touches and the mouse are told apart here; SDL must not fake one from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -169,10 +179,7 @@ int runWindow(const host::Options& given) {
     engine::setGameWindow(window); // the game's short messages go to its title
     engine::AudioEngine::getInstance()->openDevice(); // silent when there is none
 
-    InputRecorder recorder;
-    if (!options.recordFile.empty() && !recorder.open(options, dataDir))
-        std::fprintf(stderr, "vellora: cannot write %s; the play is not recorded (choose another --record file)\n",
-                     options.recordFile.c_str());
+    if (recorder.isOpen()) recorder.start(options, dataDir);
 
     // A window has time to spare between its frames: pictures and sounds the game asks for
     // ahead of their use are decoded on helper threads meanwhile.
@@ -184,7 +191,10 @@ int runWindow(const host::Options& given) {
     if (auto launched = host.launch(); launched != host::Host::Launch::Ok) {
         status = host::Host::exitStatus(launched);
     } else {
-        if (host.saving()) {
+        if (!windowStateUnreadable.empty())
+            engine::log("window: " + windowStateUnreadable + "; opening at the default size, and this run does not keep "
+                        "the window's size");
+        else if (host.saving()) {
             if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
             removeTornWindowState(dataDir);
         }
@@ -201,7 +211,7 @@ int runWindow(const host::Options& given) {
         host::FrameClock clock;
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-        auto seconds = [&](Uint64 from, Uint64 to) { return static_cast<double>(to - from) / ticksPerSecond; };
+        auto seconds = [&](Uint64 from, Uint64 to) { return host::FrameClock::secondsBetween(from, to, ticksPerSecond); };
         bool open = true;
         unsigned long shown = 0; // frames drawn and presented, for --verbose
         unsigned long notShown = 0; // frames stepped without a picture while the window was seen
@@ -275,7 +285,7 @@ int runWindow(const host::Options& given) {
                 };
                 if (watch.active()) wake = std::min(wake, dueIn(watch.nextFrame()));
                 if (options.framesGiven) wake = std::min(wake, dueIn(lastFrame - 1));
-                SDL_WaitEventTimeout(nullptr, static_cast<int>(wake * 1000.0) + 1);
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(std::clamp(wake, 0.0, 1.0) * 1000.0) + 1);
             } else if (steps == 0) {
                 // Asleep until the next frame is due, not waking every millisecond to ask.
                 SDL_Delay(static_cast<Uint32>(std::max(1.0, clock.untilNext() * 1000.0 - 1.0)));
@@ -289,18 +299,21 @@ int runWindow(const host::Options& given) {
 
     // Closing the window saves everything: the window's size and fullscreen state are kept
     // for the next run, then the store is flushed; all while the data folder is this copy's.
-    if (host.saving()) {
+    // A window.json that could not be read is the player's still: it is not written over.
+    if (host.saving() && windowStateUnreadable.empty()) {
         WindowState left;
         fullscreen.windowedSize(left.width, left.height);
         left.fullscreen = fullscreen.isOn();
         if (std::string error; left.width > 0 && left.height > 0 && !saveWindowState(dataDir, left, error))
-            engine::log("window: cannot keep the window's size in " + dataDir + " (" + error + ")");
+            engine::log("window: cannot keep the window's size in " + engine::shownPath(dataDir) + " (" + error + ")");
     }
     if (std::string lost = host.shutdown(); !lost.empty()) {
         engine::log("vellora: not saved: " + lost);
         status = status == 0 ? 1 : status;
     }
     recorder.finish(frame);
+    // A play asked to be recorded and not recorded has not done what it was asked.
+    if (!recorder.failure().empty()) status = status == 0 ? 1 : status;
     engine::AudioEngine::getInstance()->closeDevice();
     director->setRenderBackend(nullptr);
     backend.reset();

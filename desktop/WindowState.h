@@ -16,9 +16,12 @@ struct WindowState {
 };
 
 // The state kept in dataDir; nothing when there is none or it cannot be used (a pipe, a
-// folder, a file too large, not a window's state), whyUnusable then saying what is wrong
-// ("" when there is simply none). Only reads: the file may be another copy's.
-std::optional<WindowState> loadWindowState(const std::string& dataDir, std::string* whyUnusable = nullptr);
+// folder, a file too large, not a window's state, a value twice), whyUnusable then saying
+// what is wrong ("" when there is simply none). A file that cannot be opened or read at this
+// moment is not unusable: whyUnreadable says why (with the file's name), and the file must
+// be neither moved nor written over. Only reads: the file may be another copy's.
+std::optional<WindowState> loadWindowState(const std::string& dataDir, std::string* whyUnusable = nullptr,
+                                           std::string* whyUnreadable = nullptr);
 // Moves an unusable window.json aside, as an unreadable settings file is, and says so. Only
 // while this copy holds the data folder.
 void setWindowStateAside(const std::string& dataDir, const std::string& why);

@@ -1,28 +1,19 @@
 #include "game/FocusDump.h"
 
+#include <string>
+
 #include "game/DumpRegistry.h"
-#include "game/menus/MainMenu.h"
-#include "game/menus/Settings.h"
-#include "game/play/GameScene.h"
-#include "game/play/PauseLayer.h"
-#include "game/play/RateLayer.h"
+#include "game/access/Scanner.h"
+#include "game/toolkit/KeyFocus.h"
 
 namespace game {
 
 namespace {
 void writeFocus(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) {
     out.SetObject();
-    const char* screen = "";
-    KeyFocus* focus = nullptr;
-    if (GameScene* scene = GameScene::getRunning()) {
-        focus = scene->keyFocus();
-        if (focus) screen = focus == &scene->getPause()->getFocus() ? "pause" : "rate";
-    } else if (MainMenu* menu = MainMenu::current()) {
-        Settings* settings = menu->getSettings();
-        focus = settings ? &settings->getFocus() : &menu->getFocus();
-        screen = settings ? "settings" : "menu";
-    }
-    out.AddMember("screen", rapidjson::StringRef(screen), alloc);
+    std::string screen;
+    KeyFocus* focus = Scanner::screenFocus(&screen);
+    out.AddMember("screen", rapidjson::Value(screen.c_str(), alloc), alloc);
     out.AddMember("item", rapidjson::Value(focus ? focus->focusedName().c_str() : "", alloc), alloc);
     out.AddMember("shown", focus != nullptr && focus->isShown(), alloc);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/DumpRegistry.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
@@ -32,7 +33,8 @@ struct PrefRule {
 // would never write (progress below zero, a sound state or a language that does not exist).
 const std::map<std::string, PrefRule>& prefTypes() {
     constexpr int levels = GameDirector::kLevelCount;
-    static const std::map<std::string, PrefRule> table = {
+    static const std::map<std::string, PrefRule> table = [] {
+        std::map<std::string, PrefRule> t = {
         {"firstLaunch", {PrefType::Bool}},
         {"Session", {PrefType::Int, 0, INT_MAX}},
         {"SoundStatus", {PrefType::Int, SOUND_AND_MUSIC, SOUND_AND_MUSIC_2}},
@@ -43,7 +45,10 @@ const std::map<std::string, PrefRule>& prefTypes() {
         {"rateshowed", {PrefType::Bool}},
         {"rateCounter", {PrefType::Int, 0, INT_MAX}},
         {"qx_lang", {PrefType::Int, 0, kLanguageCount - 1}},
-    };
+        };
+        for (const AccessPref& p : accessPrefs()) t[p.key] = {PrefType::Int, p.min, p.max};
+        return t;
+    }();
     return table;
 }
 
@@ -142,6 +147,8 @@ std::unique_ptr<engine::Application> createApplication(const LaunchOptions& opti
         return nullptr;
     }
 }
+
+int levelProgress() { return GameDirector::getInstance()->getLevelCompleted(); }
 
 void dumpGame(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) {
     out.SetObject();

@@ -21,6 +21,10 @@ struct LaunchOptions {
 
 std::unique_ptr<engine::Application> createApplication(const LaunchOptions& options);
 
+// How far the player has come (the furthest level unlocked): a host that cannot save tells
+// whether a run made progress that is lost.
+int levelProgress();
+
 // Fills out with the game's state (an object) for the dump.
 void dumpGame(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc);
 

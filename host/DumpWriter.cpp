@@ -8,6 +8,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "host/OutputFile.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
@@ -129,17 +130,8 @@ std::string dumpText(unsigned long framesRun) {
 }
 
 bool writeDump(const std::string& path, unsigned long framesRun, std::string& error) {
-    std::string data = dumpText(framesRun);
-    std::FILE* f = std::fopen(path.c_str(), "wbe");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok)
-        error = path + ": cannot write the dump";
-    return ok;
+    // Whole or not at all: a full disk leaves no empty or cut-off dump behind.
+    return writeOutput(path, dumpText(framesRun), error);
 }
 
 } // namespace host

@@ -3,13 +3,19 @@
 // game time follows real time. A frame that ran late is made up by stepping the game
 // without drawing (the frame is dropped), up to a few frames; a longer stall is dropped,
 // not replayed in a burst. While the game is stopped (in the background) every frame that
-// passes is counted, however long the window slept.
+// passes is counted, however long the window slept (it wakes at least once a second). A jump
+// of the system's clock, forward or back (a machine suspended, a clock set, a process stopped
+// for a while) is one turn's time that no turn could take: it counts as one bank at most.
+#include <cstdint>
+
 namespace host {
 
 class FrameClock {
 public:
     static constexpr double kStep = 1.0 / 60.0;
     static constexpr int kMaxCatchUp = 5;
+    // In the background a turn sleeps a second at most: ten seconds is no sleep, but a jump.
+    static constexpr double kMaxIdleSeconds = 10.0;
 
     // The frames due after elapsed seconds more; idle when the game is stopped.
     int advance(double elapsed, bool idle);
@@ -19,6 +25,10 @@ public:
     void restart() { banked_ = 0; }
     // Seconds until the next frame is due.
     double untilNext() const { return banked_ >= kStep ? 0.0 : kStep - banked_; }
+
+    // Seconds between two readings of a counter of ticksPerSecond; none when the counter went
+    // back.
+    static double secondsBetween(uint64_t from, uint64_t to, double ticksPerSecond);
 
 private:
     double banked_ = kStep; // the first frame is due at once

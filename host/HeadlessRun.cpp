@@ -11,13 +11,14 @@
 #include "host/DumpWriter.h"
 #include "host/Host.h"
 #include "host/InputScript.h"
+#include "host/OutputFile.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/render/SdlBackend.h"
 
 namespace host {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,30 +59,13 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
         for (const auto& s : options.screenshots) {
             std::string error;
             if (s.frame == f && !backend->savePng(s.file, &error)) {
-                std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", s.file.c_str(), error.c_str());
+                std::fprintf(stderr, "vellora: cannot save the screenshot %s: %s\n", engine::shownPath(s.file).c_str(),
+                             error.c_str());
                 status = 1;
             }
         }
     }
     return status;
-}
-// Where a screenshot is to go must take a regular file: a device (/dev/full), a pipe or a
-// folder there would take the picture nowhere or hang. What is wrong, or "".
-std::string screenshotPathProblem(const std::string& file) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (fs::exists(st)) {
-        if (fs::is_regular_file(st))
-            return "";
-        return fs::is_directory(st)                                  ? "is a folder"
-               : fs::is_fifo(st)                                     ? "is a pipe, not a file"
-               : fs::is_character_file(st) || fs::is_block_file(st) ? "is a device, not a file"
-                                                                     : "is not a file";
-    }
-    const fs::path folder = fs::path(file).parent_path();
-    if (!folder.empty() && !fs::is_directory(folder, ec))
-        return "is in a folder that does not exist";
-    return "";
 }
 } // namespace
 
@@ -106,10 +90,23 @@ int runHeadless(const Options& given) {
                          options.frames);
             return 2;
         }
+    // The data folder is the run's to make, and an output may be asked for inside it.
+    if (!options.dumpFile.empty() || !options.screenshots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(
+            options.dataDir.empty() ? engine::KeyValueStore::defaultDataDir() : options.dataDir, ec);
+    }
     for (const auto& s : options.screenshots)
-        if (std::string problem = screenshotPathProblem(s.file); !problem.empty()) {
+        if (std::string problem = outputProblem(s.file); !problem.empty()) {
             std::fprintf(stderr, "vellora: --screenshot: %s %s; give the path of a PNG file to write\n",
-                         s.file.c_str(), problem.c_str());
+                         engine::shownPath(s.file).c_str(), problem.c_str());
+            return 2;
+        }
+    // The dump too: a pipe there would hang the run at its end, holding the data folder.
+    if (!options.dumpFile.empty())
+        if (std::string problem = outputProblem(options.dumpFile); !problem.empty()) {
+            std::fprintf(stderr, "vellora: --dump: %s %s; give the path of a JSON file to write\n",
+                         engine::shownPath(options.dumpFile).c_str(), problem.c_str());
             return 2;
         }
     // The record of service calls is kept for the dump alone.
@@ -147,7 +144,8 @@ int runHeadless(const Options& given) {
             }
         std::string error;
         if (!options.dumpFile.empty() && !writeDump(options.dumpFile, framesRun, error)) {
-            std::fprintf(stderr, "vellora: cannot write the dump: %s\n", error.c_str());
+            std::fprintf(stderr, "vellora: cannot write the dump %s: %s\n", engine::shownPath(options.dumpFile).c_str(),
+                         error.c_str());
             status = 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/AudioEngine.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
@@ -56,27 +57,30 @@ Host::Launch Host::lockDataDir() {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     saving_ = true;
+    const std::string shown = engine::shownPath(dataDir);
     switch (lock_.acquire(dataDir)) {
     case engine::FolderLock::Result::Held:
         if (!lock_.why().empty())
-            engine::log("vellora: in " + dataDir + ", " + lock_.why());
+            engine::log("vellora: in " + shown + ", " + lock_.why());
         break;
     case engine::FolderLock::Result::Taken:
+        whyNotSaving_ = "another copy of the game is running on " + shown;
         if (!options_.headless) {
-            engine::log("vellora: another copy of the game is running on " + dataDir + "; close it first");
+            engine::log("vellora: " + whyNotSaving_ + "; close it first");
             return Launch::Failed;
         }
-        engine::log("vellora: another copy of the game is running on " + dataDir + "; this run saves nothing");
+        engine::log("vellora: " + whyNotSaving_ + "; this run saves nothing");
         saving_ = false;
         break;
     case engine::FolderLock::Result::Unavailable:
         // Without the lock another copy could be saving over this one: save nothing.
+        whyNotSaving_ = "the data folder " + shown + " cannot be locked";
         if (!options_.headless) {
-            engine::log("vellora: cannot lock the data folder " + dataDir + ": " + lock_.why() +
+            engine::log("vellora: cannot lock the data folder " + shown + ": " + lock_.why() +
                         "; choose another folder with --data-dir");
             return Launch::Failed;
         }
-        engine::log("vellora: cannot lock the data folder " + dataDir + ": " + lock_.why() + "; this run saves nothing");
+        engine::log("vellora: cannot lock the data folder " + shown + ": " + lock_.why() + "; this run saves nothing");
         saving_ = false;
         break;
     }
@@ -124,6 +128,9 @@ Host::Launch Host::launch() {
         engine::log("vellora: the game did not launch");
         return Launch::Failed;
     }
+    // A run that saves nothing must still say, at its end, whether that lost anything.
+    if (!saving || !lock_.held())
+        progressAtLaunch_ = game::levelProgress();
     return Launch::Ok;
 }
 
@@ -131,8 +138,15 @@ std::string Host::shutdown() {
     // Whatever is still unsaved gets a last try, while the lock is held.
     std::vector<std::string> lost;
     auto* store = engine::KeyValueStore::getInstance();
-    if (!store->flush())
-        lost.push_back("the progress and settings (" + store->filePath() + ": " + store->saveError() + ")");
+    if (!store->readError().empty())
+        lost.push_back("the progress and settings (" + store->readError() + ")");
+    else if (!store->flush())
+        lost.push_back("the progress and settings (" + engine::shownPath(store->filePath()) + ": " +
+                       store->saveError() + ")");
+    if (progressAtLaunch_ >= 0 && app_ && game::levelProgress() > progressAtLaunch_)
+        lost.push_back("the levels won in this run (" +
+                       (whyNotSaving_.empty() ? std::string("the data folder cannot be used") : whyNotSaving_) + ")");
+    progressAtLaunch_ = -1;
     store->close();
     if (std::string games = services::GamesService::get()->flush(); !games.empty())
         lost.push_back(games);

@@ -32,7 +32,9 @@ public:
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
     // Flushes the store and the services and lets them go, then the data folder's lock.
-    // Returns what could not be saved, for one line ("" when everything is on disk).
+    // Returns what could not be saved, for one line ("" when everything is on disk): also
+    // a store that could not be read at the start (it saved nothing), and, when this run may
+    // not save at all, the progress it made.
     std::string shutdown();
     // This run holds the data folder and may write in it (false for a second copy, or
     // when the folder cannot be locked).
@@ -49,6 +51,8 @@ private:
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
     bool saving_ = false;
+    std::string whyNotSaving_; // why this run may not save, for the line that says it lost progress
+    int progressAtLaunch_ = -1;
 };
 
 } // namespace host

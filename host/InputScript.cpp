@@ -133,7 +133,13 @@ std::string numberText(float v) {
 bool parseInputScript(const std::string& text, const std::string& name, std::vector<InputEvent>& out,
                       std::string& error) {
     std::vector<InputEvent> events;
-    std::istringstream in(text);
+    // A line ends at LF, CR LF or a lone CR (an old Mac editor's): a script saved with CRs only
+    // read as one long comment and played nothing.
+    std::string lines = text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == '\r' && (i + 1 == lines.size() || lines[i + 1] != '\n'))
+            lines[i] = '\n';
+    std::istringstream in(lines);
     unsigned long lastFrame = 0;
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
@@ -177,6 +183,7 @@ bool loadInputScript(const std::string& path, std::vector<InputEvent>& out, std:
         error = path + ": cannot read the input script (" + std::strerror(ENOENT) + "); check the file's name";
         return false;
     case engine::KeptFileRead::Refused:
+    case engine::KeptFileRead::Unreadable:
         error = path + ": the input script " + why;
         return false;
     case engine::KeptFileRead::Ok: break;

@@ -23,7 +23,8 @@ struct LevelClaim {
 
 struct ReplayBounds {
     unsigned long lastEventFrame = 36000; // no input later than this: ten minutes of play
-    unsigned long framesAfterLastEvent = 600; // for the last shot to land and the level to report
+    // For the last shot to land and the level to report: a finale plays a while first.
+    unsigned long framesAfterLastEvent = 3600;
     int maxSide = 7680;                        // screen sides from 1 to this many pixels
 };
 

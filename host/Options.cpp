@@ -82,9 +82,10 @@ std::string helpText(const std::string& program) {
            "Solver (headless, each level in a fresh data folder of its own):\n"
            "  --solve INDEX|all      search taps that complete the level(s); one line per level\n"
            "  --solve-out DIR        write each solution to DIR/NNN.txt as an input script\n"
-           "  --solve-seconds N      wall time one level may take (default 120)\n"
+           "  --solve-seconds N      wall time one level may take (default 120, at most 1000000000)\n"
            "  --solve-frames N       no tap later than frame N of the level (default 7200)\n"
-           "  -j N                   levels solved side by side (default: one per core)\n"
+           "  -j N, -jN              levels solved side by side (default: one per CPU this run may use)\n"
+           "  --pace N               with --solve: play at N % of the game's speed (50 to 100)\n"
            "\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"
@@ -96,16 +97,18 @@ std::string helpText(const std::string& program) {
            "  FRAME key left   FRAME key right   FRAME key up   FRAME key down   (the arrows)\n"
            "  FRAME hover   (the mouse moved with no button down)\n"
            "\n"
-           "Exit status: 0 done, 1 the run failed (or --solve left a level unsolved), 2 a bad flag or a bad\n"
-           "input script.\n"
+           "Exit status: 0 done, 1 the run failed (something it was to save or write is not saved, or\n"
+           "--solve left a level unsolved), 2 a bad flag, a bad input script or an output path that cannot\n"
+           "take a file.\n"
            "\n"
            "Messages go to standard error; a headless run and --solve print only their results on\n"
            "standard output.\n"
            "\n"
            "Files:\n"
            "  In the data folder ($XDG_DATA_HOME/vellora, ~/.local/share/vellora, or --data-dir):\n"
-           "  settings.json          the progress and the settings, enciphered; a file that cannot be\n"
-           "                         read is set aside as settings.json.corrupt-TIME\n"
+           "  settings.json          the progress and the settings, enciphered; a damaged file is set\n"
+           "                         aside as settings.json.corrupt-TIME (one that cannot be read now is\n"
+           "                         left as it is, and the run saves nothing over it)\n"
            "  window.json            the window's size and fullscreen state, for the next start\n"
            "  vellora.lock           held while a copy of the game runs on the folder\n"
            "  games.json             the local scores and achievements\n"
@@ -134,6 +137,10 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 inlineValue = arg.substr(eq + 1);
                 arg = arg.substr(0, eq);
             }
+        } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            // -j7 is -j 7, as getopt reads it.
+            inlineValue = arg.substr(2);
+            arg = "-j";
         }
         auto flagOnly = [&]() {
             if (inlineValue) {

@@ -8,6 +8,7 @@ namespace host {
 
 namespace {
 constexpr int kLevelCount = 68;
+constexpr unsigned long kMaxSeconds = 1000000000;
 
 bool wholeNumber(const std::string& text, unsigned long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -18,7 +19,8 @@ bool isTestLevelName(const std::string& value) { return value.rfind("test:", 0) 
 } // namespace
 
 bool isSolveFlag(const std::string& flag) {
-    return flag == "--solve" || flag == "--solve-out" || flag == "--solve-seconds" || flag == "--solve-frames" || flag == "-j";
+    return flag == "--solve" || flag == "--solve-out" || flag == "--solve-seconds" || flag == "--solve-frames" || flag == "--pace" ||
+           flag == "-j";
 }
 
 bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOptions& o, std::string& error) {
@@ -39,8 +41,11 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
         }
         o.outDir = value;
     } else if (flag == "--solve-seconds") {
-        if (!wholeNumber(value, n) || n == 0) {
-            error = "--solve-seconds: '" + value + "' is not a whole number of seconds above 0";
+        // The search's clock counts nanoseconds in 64 bits: a bound far past what it can reach
+        // came back at once as a bound reached. A billion seconds (31 years) it can honour.
+        if (!wholeNumber(value, n) || n == 0 || n > kMaxSeconds) {
+            error = "--solve-seconds: '" + value + "' is not a whole number of seconds from 1 to " +
+                    std::to_string(kMaxSeconds);
             return false;
         }
         o.seconds = static_cast<double>(n);
@@ -50,6 +55,13 @@ bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOpti
             return false;
         }
         o.frames = n;
+    } else if (flag == "--pace") {
+        // The paces a player can choose, and any between: the windows grow as the game slows.
+        if (!wholeNumber(value, n) || n < 50 || n > 100) {
+            error = "--pace: '" + value + "' is not a percent of the game's speed from 50 to 100";
+            return false;
+        }
+        o.pace = static_cast<int>(n);
     } else if (flag == "-j") {
         if (!wholeNumber(value, n) || n == 0 || n > 1024) {
             error = "-j: '" + value + "' is not a number of levels from 1 to 1024";
@@ -81,7 +93,7 @@ bool checkSolveOptions(const host::Options& o, std::string& error) {
         return false;
     }
     if (!o.solve.active()) {
-        error = "--solve-out, --solve-seconds, --solve-frames and -j need --solve";
+        error = "--solve-out, --solve-seconds, --solve-frames, --pace and -j need --solve";
         return false;
     }
     return true;

@@ -14,11 +14,12 @@ struct SolveOptions {
     unsigned long frames = 7200; // no tap later than this frame of the level (two minutes: a tap
                                  // may wait ten seconds for its widest window)
     unsigned jobs = 0;           // levels solved side by side; 0 = one per core
+    int pace = 100;              // percent of the game's speed the levels are played at
     bool requested = false;      // any of the flags was given
     bool active() const { return !target.empty(); }
 };
 
-// True for --solve, --solve-out, --solve-seconds, --solve-frames and -j.
+// True for --solve, --solve-out, --solve-seconds, --solve-frames, --pace and -j.
 bool isSolveFlag(const std::string& flag);
 // Reads the value of one of those flags; false with error set when it is wrong.
 bool parseSolveFlag(const std::string& flag, const std::string& value, SolveOptions& options, std::string& error);

@@ -4,15 +4,19 @@
 #include <cstdlib>
 
 #include "engine/base/Log.h"
+#include "engine/core/KeyBindings.h"
 
 namespace host {
 
 namespace {
 using Kind = InputEvent::Kind;
 
-bool isTapKey(SDL_Keycode k) { return k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER; }
-
-long padSource(SDL_JoystickID id) { return -1L - static_cast<long>(id); }
+// What holds the tap from a pad: one of its buttons, named apart from every keyboard key.
+long padSource(SDL_JoystickID id, int button) { return (-1L - static_cast<long>(id)) * 64 - button; }
+bool isPadSource(long source, SDL_JoystickID id) {
+    const long first = padSource(id, 0);
+    return source <= first && source > first - 64;
+}
 } // namespace
 
 WindowInput::~WindowInput() {
@@ -93,7 +97,16 @@ void WindowInput::handleKey(const SDL_KeyboardEvent& key, bool down, std::vector
         if (k == SDLK_ESCAPE && !down) stopWatching_ = true;
         return;
     }
-    if (isTapKey(k)) {
+    const bool arrowKey = k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN;
+    auto& bindings = engine::KeyBindings::get();
+    if (down && !arrowKey && bindings.offerCapture(static_cast<int>(k), engine::KeyBindings::kNoButton)) {
+        // A key the player just chose: its release is not a press of its new role.
+        capturedKeys_.insert(static_cast<long>(k));
+        return;
+    }
+    if (!down && capturedKeys_.erase(static_cast<long>(k))) return;
+    const engine::KeyRole role = bindings.roleOfKey(static_cast<int>(k));
+    if (role == engine::KeyRole::Tap || tapHolders_.count(static_cast<long>(k))) {
         holdTap(out, static_cast<long>(k), down);
         return;
     }
@@ -108,26 +121,35 @@ void WindowInput::handleKey(const SDL_KeyboardEvent& key, bool down, std::vector
         return;
     }
     // The game hears these on release, as a phone's back key is heard.
-    switch (k) {
-    case SDLK_ESCAPE:
-    case SDLK_BACKSPACE:
-    case SDLK_AC_BACK: add(out, Kind::KeyBack); break;
-    case SDLK_F1:
-    case SDLK_MENU: add(out, Kind::KeyMenu); break;
-    default: break;
-    }
+    if (role == engine::KeyRole::Back) add(out, Kind::KeyBack);
+    if (role == engine::KeyRole::Menu) add(out, Kind::KeyMenu);
 }
 
 void WindowInput::handlePad(const SDL_ControllerButtonEvent& button, bool down, std::vector<Pending>& out) {
     if (watching_ || !pads_.count(button.which)) return;
-    switch (button.button) {
-    case SDL_CONTROLLER_BUTTON_A: holdTap(out, padSource(button.which), down); break;
-    case SDL_CONTROLLER_BUTTON_B:
+    auto& bindings = engine::KeyBindings::get();
+    const int b = button.button;
+    const bool dpad = b >= SDL_CONTROLLER_BUTTON_DPAD_UP && b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    const long source = padSource(button.which, b);
+    if (down && !dpad && bindings.offerCapture(engine::KeyBindings::kNoKey, b)) {
+        capturedKeys_.insert(source);
+        return;
+    }
+    if (!down && capturedKeys_.erase(source)) return;
+    const engine::KeyRole role = dpad ? engine::KeyRole::None : bindings.roleOfButton(b);
+    if (role == engine::KeyRole::Tap || tapHolders_.count(source)) {
+        holdTap(out, source, down);
+        return;
+    }
+    if (role == engine::KeyRole::Back) {
         if (!down) add(out, Kind::KeyBack);
-        break;
-    case SDL_CONTROLLER_BUTTON_START:
+        return;
+    }
+    if (role == engine::KeyRole::Menu) {
         if (!down) add(out, Kind::KeyMenu);
-        break;
+        return;
+    }
+    switch (b) {
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
         if (down) arrow(out, Kind::KeyLeft);
         break;
@@ -184,8 +206,12 @@ void WindowInput::plugPad(int deviceIndex) {
 void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
     auto it = pads_.find(id);
     if (it == pads_.end()) return;
-    // A pad pulled out with A held lets the tap go.
-    if (tapHolders_.count(padSource(id))) holdTap(out, padSource(id), false);
+    // A pad pulled out with its tap button held lets the tap go.
+    std::vector<long> held;
+    for (long source : tapHolders_)
+        if (isPadSource(source, id)) held.push_back(source);
+    for (long source : held) holdTap(out, source, false);
+    std::erase_if(capturedKeys_, [id](long source) { return isPadSource(source, id); });
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
     std::erase_if(stickSides_, [id](const auto& side) { return side.first.first == id; });

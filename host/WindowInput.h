@@ -5,7 +5,8 @@
 // Backspace (a gamepad's B) are the back key, F1 (Start) the menu key, both heard on
 // release; the arrow keys (the pad's d-pad and left stick) move the focus. The first mouse
 // move after an arrow is a hover, which hides the focus. F11 asks for fullscreen.
-// Gamepads are opened as they are plugged in. Positions go through the window's letterbox,
+// The player may give each of the three roles a key and a pad button of their choice
+// (engine::KeyBindings). Gamepads are opened as they are plugged in. Positions go through the window's letterbox,
 // so a press on a black bar is no touch.
 #include <map>
 #include <set>
@@ -83,9 +84,11 @@ private:
     bool background_ = false;
     bool redraw_ = false, fullscreenToggle_ = false, stopWatching_ = false;
     std::map<SDL_FingerID, int> fingers_;
-    // What holds the tap key down: a keyboard key (its SDL key code) or a gamepad's A
-    // (minus one minus its joystick id).
+    // What holds the tap key down: a keyboard key (its SDL key code) or a gamepad's button
+    // (a negative number of its joystick and button).
     std::set<long> tapHolders_;
+    // Keys and pad buttons (as tap holders are named) pressed to be chosen, until released.
+    std::set<long> capturedKeys_;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
     // Which way each pad's stick axis is pushed (-1, 0, 1).
     std::map<std::pair<SDL_JoystickID, Uint8>, int> stickSides_;

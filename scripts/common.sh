@@ -11,10 +11,12 @@ VELLORA_PACKAGES=(
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev file desktop-file-utils appstream
+  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev
 )
 # scripts/test adds these: clang and its runtimes build the fuzzing and leak-checked run of CI;
-# lintian checks the Debian package.
-VELLORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian)
+# lintian checks the Debian package; the games server's tests start PostgreSQL clusters of
+# their own.
+VELLORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian postgresql)
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
 vellora_install_packages() {

@@ -64,7 +64,7 @@ public:
         const unsigned long lost = unwrittenEvents_ + dropped_;
         if (lost == 0)
             return "";
-        return std::to_string(lost) + (lost == 1 ? " analytics event" : " analytics events") + " (" + path_ + ": " +
+        return std::to_string(lost) + (lost == 1 ? " analytics event" : " analytics events") + " (" + engine::shownPath(path_) + ": " +
                (error_.empty() ? std::string("dropped while it could not be written") : error_) + ")";
     }
 
@@ -75,12 +75,12 @@ private:
         std::string error;
         if (!engine::appendToFile(path_, unwritten_, &error)) {
             if (error_.empty())
-                engine::log("analytics: cannot write " + path_ + " (" + error + "); will keep trying");
+                engine::log("analytics: cannot write " + engine::shownPath(path_) + " (" + error + "); will keep trying");
             error_ = error;
             return;
         }
         if (!error_.empty())
-            engine::log("analytics: " + path_ + " is written again");
+            engine::log("analytics: " + engine::shownPath(path_) + " is written again");
         error_.clear();
         unwritten_.clear();
         unwrittenEvents_ = 0;

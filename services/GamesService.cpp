@@ -64,8 +64,10 @@ public:
         return it == steps_.end() ? 0 : it->second;
     }
     std::string flush() override {
+        if (!readError_.empty())
+            return "the scores and achievements (" + readError_ + ")";
         if (unsaved_ && !save())
-            return "the scores and achievements (" + path_ + ": " + error_ + ")";
+            return "the scores and achievements (" + engine::shownPath(path_) + ": " + error_ + ")";
         return "";
     }
 
@@ -91,6 +93,13 @@ private:
         const engine::KeptFileRead read = engine::readKeptFile(path_, kMaxFileBytes, data, why);
         if (read == engine::KeptFileRead::Missing)
             return;
+        if (read == engine::KeptFileRead::Unreadable) {
+            // Not damaged, only out of reach now: never moved, never written over.
+            readError_ = engine::shownPath(path_) + " " + why;
+            engine::log("games: " + readError_ + "; this run keeps its scores in memory and saves none of them");
+            saving_ = false;
+            return;
+        }
         // Iterative: a deeply nested file would overflow the stack of the recursive parser.
         // A zero byte would end RapidJSON's reading early and drop the rest of the file; a
         // name that is not UTF-8 could not be written back as JSON.
@@ -116,6 +125,12 @@ private:
                 return;
             }
             for (auto it = m->value.MemberBegin(); it != m->value.MemberEnd(); ++it) {
+                std::string key(it->name.GetString(), it->name.GetStringLength());
+                // Which of two entries is the player's cannot be told.
+                if (into.count(key)) {
+                    why = std::string("holds \"") + engine::excerpt(key) + "\" twice in \"" + name + "\"";
+                    return;
+                }
                 // A number the kept type cannot hold would come back as another number.
                 const bool fits = it->value.IsInt64() && it->value.GetInt64() >= std::numeric_limits<Value>::min() &&
                                   it->value.GetInt64() <= std::numeric_limits<Value>::max();
@@ -123,8 +138,7 @@ private:
                     why = std::string("holds a value in \"") + name + "\" that is not a whole number it can keep";
                     return;
                 }
-                into[std::string(it->name.GetString(), it->name.GetStringLength())] =
-                    static_cast<Value>(it->value.GetInt64());
+                into[std::move(key)] = static_cast<Value>(it->value.GetInt64());
             }
         };
         if (why.empty()) {
@@ -133,13 +147,15 @@ private:
                 readSection("achievements", steps);
         }
         if (!why.empty() && !saving_) {
-            engine::log("games: " + path_ + " " + why + "; starting from no scores (another copy of the game owns it)");
+            engine::log("games: " + engine::shownPath(path_) + " " + why +
+                        "; starting from no scores (another copy of the game owns it)");
             return;
         }
         if (!why.empty()) {
             std::string aside = engine::setFileAside(path_);
-            engine::log("games: " + path_ + " " + why + "; " +
-                        (aside.empty() ? std::string("it could not be moved aside") : "moved aside to " + aside) +
+            engine::log("games: " + engine::shownPath(path_) + " " + why + "; " +
+                        (aside.empty() ? std::string("it could not be moved aside")
+                                       : "moved aside to " + engine::shownPath(aside)) +
                         ", starting from no scores");
             return;
         }
@@ -148,6 +164,8 @@ private:
     }
 
     bool save() {
+        if (!readError_.empty())
+            return false; // kept in memory only, as the start said
         if (path_.empty() || !saving_)
             return true;
         rapidjson::StringBuffer buf;
@@ -173,13 +191,13 @@ private:
             // Kept in memory and saved again with the next change or at the end: one line says
             // it started failing, one that it works again.
             if (!unsaved_)
-                engine::log("games: cannot save " + path_ + " (" + error + "); will keep trying");
+                engine::log("games: cannot save " + engine::shownPath(path_) + " (" + error + "); will keep trying");
             unsaved_ = true;
             error_ = error;
             return false;
         }
         if (unsaved_)
-            engine::log("games: " + path_ + " is saved again");
+            engine::log("games: " + engine::shownPath(path_) + " is saved again");
         unsaved_ = false;
         error_.clear();
         return true;
@@ -192,6 +210,7 @@ private:
     bool signedIn_ = false;
     bool unsaved_ = false; // the last save failed: what is kept here is newer than the file
     std::string error_;
+    std::string readError_; // the file could not be read at the start: nothing is saved
     std::map<std::string, long> scores_;
     std::map<std::string, int> steps_;
 };

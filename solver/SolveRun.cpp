@@ -14,11 +14,14 @@
 
 #include <SDL.h>
 
+#include "host/Cpus.h"
 #include "host/Host.h"
 #include "host/InputScript.h"
+#include "host/OutputFile.h"
 #include "solver/Branch.h"
 #include "solver/TapSearch.h"
 #include "solver/TestLevels.h"
+#include "engine/core/AtomicFile.h"
 #include "engine/core/Director.h"
 #include "game/frame/GameDirector.h"
 
@@ -57,6 +60,7 @@ std::string solveInProcess(const host::Options& base, const Target& target, cons
     o.headless = true;
     o.dataDir = dataDir;
     o.launch.level = target.name.empty() ? target.index : 0;
+    if (base.solve.pace != 100) o.launch.prefs.emplace_back("pace", std::to_string(base.solve.pace));
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return "E";
     host::Host host(o);
     if (host.launch() != host::Host::Launch::Ok) return "E";
@@ -115,11 +119,10 @@ LevelOutcome solveLevel(const host::Options& options, const Target& target) {
     return outcome;
 }
 
-bool writeSolution(const host::Options& o, const Target& target, const LevelOutcome& outcome, std::string& path) {
+bool writeSolution(const host::Options& o, const Target& target, const LevelOutcome& outcome, std::string& path,
+                   std::string& why) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.txt", target.index);
-    std::error_code ec;
-    fs::create_directories(o.solve.outDir, ec);
     path = (fs::path(o.solve.outDir) / name).string();
     const SearchResult& r = outcome.result;
     // Where the game must arrive after the level is not the solver's to know: a line saying so
@@ -131,12 +134,17 @@ bool writeSolution(const host::Options& o, const Target& target, const LevelOutc
             if (line.rfind("# Arrives: ", 0) == 0) arrives = line;
     }
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::ofstream out(path + ".tmp");
+    // A solution found at another pace replays only at that pace.
+    const int pace = o.solve.pace;
+    const std::string paceFlag = pace != 100 ? " --pace " + std::to_string(pace) : "";
+    const std::string pacePref = pace != 100 ? " --pref pace=" + std::to_string(pace) : "";
+    std::ostringstream out;
     out << "# Taps that complete level index " << target.index << " (id " << outcome.id << ") at " << size
-        << ", found by vellora --solve " << target.index << " --size " << size << ".\n"
-        << "# Replay: vellora --headless --level " << target.index << " --size " << size << " --frames "
+        << ", found by vellora --solve " << target.index << " --size " << size << paceFlag << ".\n"
+        << "# Replay: vellora --headless --level " << target.index << " --size " << size << pacePref << " --frames "
         << r.frames + kAfterCompletion << " --input " << name << "\n"
         << "# Size: " << size << "\n";
+    if (pace != 100) out << "# Pace: " << pace << "\n";
     // Each tap is the middle of the frames at which it still wins; the replay's twin moves the
     // last tap to a frame just outside its window, where it was tried and lost.
     if (!r.windows.empty()) {
@@ -148,10 +156,12 @@ bool writeSolution(const host::Options& o, const Target& target, const LevelOutc
     if (!arrives.empty()) out << arrives << "\n";
     for (const auto& e : solutionScript(r, static_cast<float>(o.width) * 0.5f, static_cast<float>(o.height) * 0.5f))
         out << host::formatInputEvent(e) << "\n";
-    out.close();
-    if (!out) return false;
-    fs::rename(path + ".tmp", path, ec);
-    return !ec;
+    // Whole or not at all: a full disk leaves the solution found before, not half of a new one.
+    if (const std::string problem = host::outputProblem(path); !problem.empty()) {
+        why = problem;
+        return false;
+    }
+    return host::writeOutput(path, out.str(), why);
 }
 
 std::vector<Target> targetsOf(const std::string& what) {
@@ -168,6 +178,9 @@ std::vector<Target> targetsOf(const std::string& what) {
 } // namespace
 
 namespace {
+// The end of a solved level's line when its solution could not be written: not solved.
+constexpr const char* kNotWritten = "  the solution could not be written";
+
 // What one level's solving tells the run: its line for the output and its row of the table.
 struct Report {
     int index = 0;
@@ -192,7 +205,8 @@ bool decodeReport(const std::string& text, Report& r) {
         const size_t from = at + name.size() + 3;
         return first.substr(from, first.find(' ', from) - from);
     };
-    r.solved = first.find("  solved  ") != std::string::npos && r.line.find('\n') == std::string::npos;
+    r.solved = first.find("  solved  ") != std::string::npos && r.line.find('\n') == std::string::npos &&
+               first.find(kNotWritten) == std::string::npos;
     r.id = field("id").empty() ? "-" : field("id");
     try {
         r.taps = std::stoul(field("taps"));
@@ -250,9 +264,12 @@ Report solveAndWrite(const host::Options& options, const Target& target) {
                   solved ? rep.narrowest : 0UL, rep.seconds, r.branches);
     rep.line = head + why;
     if (solved && target.name.empty() && !options.solve.outDir.empty()) {
-        std::string path;
-        if (!writeSolution(options, target, outcome, path)) {
-            rep.line += "\nvellora: cannot write the solution " + path;
+        std::string path, why;
+        if (!writeSolution(options, target, outcome, path, why)) {
+            // Said at once, with the reason, where messages go; the level's line says it too.
+            std::fprintf(stderr, "vellora: cannot write the solution %s: %s\n", engine::shownPath(path).c_str(),
+                         why.c_str());
+            rep.line += std::string(kNotWritten);
             rep.solved = false;
         }
     }
@@ -261,15 +278,15 @@ Report solveAndWrite(const host::Options& options, const Target& target) {
 
 unsigned jobsFor(const host::Options& options, size_t targets) {
     unsigned jobs = options.solve.jobs;
-    if (jobs == 0) {
-        const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-        jobs = cores > 0 ? static_cast<unsigned>(cores) : 1;
-    }
+    // One a CPU this process may use: under taskset or a container's limit, fewer than the
+    // machine has.
+    if (jobs == 0) jobs = host::usableCpus();
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, targets)));
 }
 
 // The difficulty along the play order: one row a level.
-void printTable(const std::vector<Report>& reports) {
+void printTable(const std::vector<Report>& reports, int pace) {
+    if (pace != 100) std::printf("\n windows in frames of the game played at %d %% of its speed", pace);
     std::printf("\n index  id  taps  window  time\n");
     for (const Report& r : reports) {
         if (r.solved)
@@ -287,6 +304,14 @@ int runSolve(const host::Options& options) {
                      what.c_str(), kLevelCount - 1);
         return 2;
     }
+    // Where the solutions go is checked before any level is played: a folder that cannot take
+    // them costs no search.
+    if (!options.solve.outDir.empty())
+        if (const std::string problem = host::outputFolderProblem(options.solve.outDir); !problem.empty()) {
+            std::fprintf(stderr, "vellora: --solve-out: %s %s; give a folder the solutions can be written in\n",
+                         engine::shownPath(options.solve.outDir).c_str(), problem.c_str());
+            return 2;
+        }
     adoptOrphans();
     const std::vector<Target> targets = targetsOf(options.solve.target);
     const unsigned jobs = jobsFor(options, targets.size());
@@ -349,7 +374,7 @@ int runSolve(const host::Options& options) {
             printReady();
         }
     }
-    if (targets.size() > 1) printTable(reports);
+    if (targets.size() > 1) printTable(reports, options.solve.pace);
     std::fflush(stdout);
     bool allSolved = true;
     for (const Report& r : reports) allSolved = allSolved && r.solved;

@@ -204,56 +204,95 @@ std::string copyFileAside(const std::string& path) {
     return target;
 }
 
-KeptFileRead readKeptFile(const std::string& path, size_t maxBytes, std::string& out, std::string& whyRefused) {
+KeptFileRead readKeptFile(const std::string& path, size_t maxBytes, std::string& out, std::string& whyNot) {
     out.clear();
     // Non-blocking: opening a pipe for reading would otherwise wait for a writer for ever.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = again([&] { return io::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
         if (errno == ENOENT)
             return KeptFileRead::Missing;
-        whyRefused = std::string("cannot be opened (") + std::strerror(errno) + ")";
-        return KeptFileRead::Refused;
+        // A socket cannot be opened at all; it is no file of the game's, whatever else fails.
+        if (errno == ENXIO) {
+            whyNot = "is a socket, not a file";
+            return KeptFileRead::Refused;
+        }
+        whyNot = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        return KeptFileRead::Unreadable;
     }
+    auto give = [&](KeptFileRead result, std::string why) {
+        whyNot = std::move(why);
+        out.clear();
+        ::close(fd);
+        return result;
+    };
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        whyRefused = std::string("cannot be examined (") + std::strerror(errno) + ")";
-        ::close(fd);
-        return KeptFileRead::Refused;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        whyRefused = std::string("is ") + kindOf(st.st_mode) + ", not a file";
-        ::close(fd);
-        return KeptFileRead::Refused;
-    }
+    if (::fstat(fd, &st) != 0)
+        return give(KeptFileRead::Unreadable, std::string("cannot be examined (") + std::strerror(errno) + ")");
+    if (!S_ISREG(st.st_mode))
+        return give(KeptFileRead::Refused, std::string("is ") + kindOf(st.st_mode) + ", not a file");
     const std::string tooLarge = "is larger than " + std::to_string(maxBytes) + " bytes";
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        whyRefused = tooLarge;
-        ::close(fd);
-        return KeptFileRead::Refused;
-    }
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return give(KeptFileRead::Refused, tooLarge);
     // Read to the end, whatever the size said: the file may have grown since.
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            whyRefused = std::string("cannot be read (") + std::strerror(errno) + ")";
-            ::close(fd);
-            return KeptFileRead::Refused;
-        }
+        const ssize_t n = again([&] { return io::read(fd, buf, sizeof buf); });
+        if (n < 0)
+            return give(KeptFileRead::Unreadable, std::string("cannot be read (") + std::strerror(errno) + ")");
         if (n == 0)
             break;
-        if (out.size() + static_cast<size_t>(n) > maxBytes) {
-            whyRefused = tooLarge;
-            out.clear();
-            ::close(fd);
-            return KeptFileRead::Refused;
-        }
+        if (out.size() + static_cast<size_t>(n) > maxBytes)
+            return give(KeptFileRead::Refused, tooLarge);
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return KeptFileRead::Ok;
+}
+
+std::string saveTargetOf(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec)))
+        return path;
+    // Followed to its end (a link to a link, as many as the system would follow); a link to
+    // nowhere leads to the file it names.
+    fs::path at = fs::absolute(path, ec);
+    std::error_code missing; // the end of a link to nowhere is not there: no error
+    for (int hops = 0; !ec && hops < 40 && fs::is_symlink(fs::symlink_status(at, missing)); ++hops) {
+        const fs::path to = fs::read_symlink(at, ec);
+        at = to.is_absolute() ? to : at.parent_path() / to;
+    }
+    if (ec)
+        return path;
+    const fs::path target = fs::weakly_canonical(at, ec);
+    return ec || target.empty() ? path : target.string();
+}
+
+std::string shownPath(const std::string& path) {
+    bool plain = true;
+    for (const char c : path)
+        plain = plain && !(static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"');
+    if (plain)
+        return path;
+    std::string out = "\"";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '"' || c == '\\')
+            out += std::string("\\") + c;
+        else if (u < 0x20 || u == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else
+            out += c;
+    }
+    return out + "\"";
 }
 
 } // namespace engine

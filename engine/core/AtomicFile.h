@@ -33,11 +33,23 @@ void removeTornWrites(const std::string& path);
 
 // Reads a file the game keeps (settings, scores), refusing what could hang or flood the
 // game: only a regular file is read (not a pipe, a device or a folder), of at most maxBytes.
-enum class KeptFileRead { Ok, Missing, Refused };
-KeptFileRead readKeptFile(const std::string& path, size_t maxBytes, std::string& out, std::string& whyRefused);
+// Refused: something is there that is no file of the game's (set aside as a damaged one may
+// be). Unreadable: the file cannot be opened or read at this moment (an I/O error, no
+// permission, no memory): it is not damaged, and must never be moved or written over. A call
+// interrupted by a signal is made again. whyNot says what is wrong, after the file's name.
+enum class KeptFileRead { Ok, Missing, Refused, Unreadable };
+KeptFileRead readKeptFile(const std::string& path, size_t maxBytes, std::string& out, std::string& whyNot);
 
-// Moves an unreadable file to "<path>.corrupt-<unix time>", numbered when that is taken,
-// never over an earlier one. Returns the new name, or "" when the move failed.
+// Where a save of path is to go: path itself, or the file a link at path leads to (the
+// player keeps the file elsewhere, and the link stays).
+std::string saveTargetOf(const std::string& path);
+
+// A path as a one-line message may show it: as it is, or quoted with C escapes when it holds
+// a line break or another control character.
+std::string shownPath(const std::string& path);
+
+// Moves a damaged file to "<path>.corrupt-<unix time>", numbered when that is taken, never
+// over an earlier one. Returns the new name, or "" when the move failed.
 std::string setFileAside(const std::string& path);
 // Copies the file to the name setFileAside would give and leaves it in place (the player's
 // bytes as they were, before the game replaces a part of them). "" when the copy failed.

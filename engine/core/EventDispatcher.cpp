@@ -137,7 +137,12 @@ std::vector<Ref<TouchListener>> EventDispatcher::claimersOf(int id) const {
 void EventDispatcher::touchBegan(int id, Vec2 location, float force, float maxForce) {
     // The same finger down twice without an end: the first press is over.
     if (down_.count(id)) touchCancelled(id);
-    if (!(id == kKeyFinger && keyTouch_)) ++pointerActivity_;
+    const bool keyFinger = id == kKeyFinger && keyTouch_;
+    if (!keyFinger && filter_) {
+        auto filter = filter_; // it may replace itself
+        if (filter(location)) return;
+    }
+    if (!keyFinger) ++pointerActivity_;
     Touch t;
     t.id = id;
     t.location = t.previousLocation = t.startLocation = location;
@@ -258,6 +263,7 @@ void EventDispatcher::deliverKey(KeyCode key, bool pressed) {
 bool EventDispatcher::isTouchDown(int id) const { return down_.count(id) != 0; }
 
 void EventDispatcher::removeAll() {
+    filter_ = nullptr;
     std::vector<Ref<TouchListener>> touch;
     touch.swap(touch_);
     for (auto& l : touch) {

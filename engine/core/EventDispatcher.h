@@ -70,6 +70,12 @@ public:
     void setTouchEnabled(bool e) { touchEnabled_ = e; }
     bool isTouchEnabled() const { return touchEnabled_; }
 
+    // A finger or the mouse going down is offered here first (a key's stand-in touch is not):
+    // true takes it, and neither it nor its moves and end reach any listener or count as
+    // the pointer's activity. One-switch play makes a touch anywhere press the framed control.
+    using TouchFilter = std::function<bool(Vec2 location)>;
+    void setTouchFilter(TouchFilter filter) { filter_ = std::move(filter); }
+
     // Called by the host with locations in points (y up).
     void touchBegan(int id, Vec2 location, float force, float maxForce);
     void touchMoved(int id, Vec2 location, float force, float maxForce);
@@ -106,6 +112,7 @@ private:
     bool touchEnabled_ = true;
     bool keyTouch_ = false; // finger 0 is the key's
     unsigned long pointerActivity_ = 0;
+    TouchFilter filter_;
     unsigned long serial_ = nextSerial();
     static unsigned long nextSerial() {
         static unsigned long count = 0;

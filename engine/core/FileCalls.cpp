@@ -30,6 +30,7 @@ bool failed(Call c, const char* path, int fd) {
 const char* callName(Call c) {
     switch (c) {
     case Call::Open: return "open";
+    case Call::Read: return "read";
     case Call::Write: return "write";
     case Call::Fsync: return "fsync";
     case Call::Rename: return "rename";
@@ -44,6 +45,10 @@ int open(const char* path, int flags, mode_t mode) {
 
 int mkostemp(char* pathTemplate, int flags) {
     return failed(Call::Open, pathTemplate, -1) ? -1 : ::mkostemp(pathTemplate, flags);
+}
+
+ssize_t read(int fd, void* data, size_t size) {
+    return failed(Call::Read, nullptr, fd) ? -1 : ::read(fd, data, size);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {

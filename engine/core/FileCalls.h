@@ -1,7 +1,8 @@
 #pragma once
-// The system calls that save the game's files (open, write, fsync, rename, close), in one
-// place, so a test can watch the order in which a save makes them or make any one of them
-// fail, as a full disk, a failing disk or a signal would.
+// The system calls that read and save the game's files (open, read, write, fsync, rename,
+// close), in one place, so a test can watch the order in which a save makes them or make any
+// one of them fail, as a full disk, a failing disk, a file the player cannot read or a signal
+// would.
 #include <cstddef>
 #include <functional>
 
@@ -9,12 +10,13 @@
 
 namespace engine::io {
 
-enum class Call { Open, Write, Fsync, Rename, Close };
+enum class Call { Open, Read, Write, Fsync, Rename, Close };
 const char* callName(Call c);
 
 // Each returns what the system call returns, with errno set on failure.
 int open(const char* path, int flags, mode_t mode = 0);
 int mkostemp(char* pathTemplate, int flags); // counts as an Open
+ssize_t read(int fd, void* data, size_t size);
 ssize_t write(int fd, const void* data, size_t size);
 int fsync(int fd);
 int rename(const char* from, const char* to);

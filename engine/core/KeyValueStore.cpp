@@ -84,11 +84,12 @@ bool KeyValueStore::open(const std::string& dataDir, bool saving) {
     saving_ = saving;
     saveFailing_ = false;
     saveError_.clear();
+    readError_.clear();
     copiedAside_ = false;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (!fs::is_directory(dataDir, ec)) {
-        log("settings: cannot make the data folder " + dataDir +
+        log("settings: cannot make the data folder " + shownPath(dataDir) +
             "; settings will not be saved (choose a folder you can write with --data-dir)");
         return false;
     }
@@ -96,8 +97,11 @@ bool KeyValueStore::open(const std::string& dataDir, bool saving) {
     setAside_.clear();
     // A write cut short leaves its temporary file; the real file was never touched. (Not
     // while another copy owns the folder: those may be its writes in progress.)
-    if (saving_)
+    if (saving_) {
         removeTornWrites(path_);
+        if (const std::string target = saveTargetOf(path_); target != path_)
+            removeTornWrites(target);
+    }
 
     std::map<std::string, std::string> pending;
     pending.swap(map_);
@@ -109,81 +113,107 @@ bool KeyValueStore::open(const std::string& dataDir, bool saving) {
     return true;
 }
 
-bool KeyValueStore::readFile(const std::string& path, std::map<std::string, std::string>& out,
-                             std::string& whyNot, size_t* leftOut) {
+KeyValueStore::FileRead KeyValueStore::readFile(const std::string& path, std::map<std::string, std::string>& out,
+                                                std::string& whyNot, std::string* leftOut) {
     if (leftOut)
-        *leftOut = 0;
+        leftOut->clear();
     std::string data;
     switch (readKeptFile(path, kMaxFileBytes, data, whyNot)) {
-    case KeptFileRead::Missing: out.clear(); return true;
-    case KeptFileRead::Refused: return false;
+    case KeptFileRead::Missing: out.clear(); return FileRead::Ok;
+    case KeptFileRead::Refused: return FileRead::Damaged;
+    case KeptFileRead::Unreadable: return FileRead::Unreadable;
     case KeptFileRead::Ok: break;
     }
     // RapidJSON reads a zero byte as the end of the text and would drop what follows it,
     // which the next save would then overwrite.
     if (data.find('\0') != std::string::npos) {
         whyNot = "is not valid JSON (it holds a zero byte)";
-        return false;
+        return FileRead::Damaged;
     }
     // Iterative: a deeply nested file would overflow the stack of the recursive parser.
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(data.c_str(), data.size());
     if (doc.HasParseError()) {
         whyNot = std::string("is not valid JSON (") + rapidjson::GetParseError_En(doc.GetParseError()) + ")";
-        return false;
+        return FileRead::Damaged;
     }
     if (!doc.IsObject()) {
         whyNot = "is not a JSON object";
-        return false;
+        return FileRead::Damaged;
     }
     std::map<std::string, std::string> loaded;
+    std::map<std::string, int> seen; // how often each key comes
+    size_t notText = 0;
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
         if (!it->value.IsString()) {
             whyNot = "holds a value that is not a string";
-            return false;
+            return FileRead::Damaged;
         }
         std::string key(it->name.GetString(), it->name.GetStringLength());
         std::string value(it->value.GetString(), it->value.GetStringLength());
         if (!isUtf8(key) || !isUtf8(value)) {
-            if (leftOut)
-                ++*leftOut;
+            ++notText;
             continue;
         }
-        loaded[std::move(key)] = std::move(value);
+        if (++seen[key] == 1)
+            loaded[std::move(key)] = std::move(value);
+    }
+    size_t twice = 0;
+    std::string firstTwice;
+    for (const auto& [key, count] : seen)
+        if (count > 1) {
+            loaded.erase(key);
+            if (twice++ == 0)
+                firstTwice = key;
+        }
+    if (leftOut) {
+        if (notText > 0)
+            *leftOut = std::to_string(notText) + (notText == 1 ? " entry is" : " entries are") + " not valid UTF-8 text";
+        if (twice > 0)
+            *leftOut += std::string(leftOut->empty() ? "" : " and ") +
+                        (twice == 1 ? "the key \"" + excerpt(firstTwice) + "\" comes more than once"
+                                    : std::to_string(twice) + " keys come more than once (the first: \"" +
+                                          excerpt(firstTwice) + "\")");
     }
     out = std::move(loaded);
-    return true;
+    return FileRead::Ok;
 }
 
 bool KeyValueStore::load() {
     std::map<std::string, std::string> loaded;
-    std::string why;
-    size_t leftOut = 0;
-    if (!readFile(path_, loaded, why, &leftOut)) {
-        setAside(why);
+    std::string why, leftOut;
+    switch (readFile(path_, loaded, why, &leftOut)) {
+    case FileRead::Damaged: setAside(why); return false;
+    case FileRead::Unreadable:
+        // Not damaged, only out of reach now: it stays as it is, and nothing is written over it.
+        readError_ = shownPath(path_) + " " + why;
+        log("settings: " + readError_ + "; this run keeps its progress in memory and saves none of it" +
+            (saving_ ? "" : " (another copy of the game owns it)"));
+        saving_ = false;
         return false;
+    case FileRead::Ok: break;
     }
     map_ = std::move(loaded);
     // The rest is read; the file as it was is kept, as for a value that cannot be deciphered.
-    if (leftOut > 0)
-        keepCopyAside(std::to_string(leftOut) + (leftOut == 1 ? " entry is" : " entries are") +
-                      " not valid UTF-8 text; left out");
+    if (!leftOut.empty())
+        keepCopyAside(leftOut + "; left out");
     return true;
 }
 
 void KeyValueStore::setAside(const std::string& why) {
     if (!saving_) {
-        log("settings: " + path_ + " " + why + "; starting from empty settings (another copy of the game owns it)");
+        log("settings: " + shownPath(path_) + " " + why + "; starting from empty settings (another copy of the game owns it)");
         return;
     }
     // Never over an earlier one: each bad file may be all that is left of a player's progress.
     std::string target = setFileAside(path_);
     if (target.empty()) {
-        log("settings: " + path_ + " " + why + " and cannot be moved aside; starting from empty settings");
+        log("settings: " + shownPath(path_) + " " + why + " and cannot be moved aside; starting from empty settings");
         return;
     }
     setAside_ = target;
-    log("settings: " + path_ + " " + why + "; moved aside to " + target + ", starting from empty settings");
+    log("settings: " + shownPath(path_) + " " + why + "; moved aside to " + shownPath(target) +
+        ", starting from empty settings");
 }
 
 void KeyValueStore::close() {
@@ -241,16 +271,16 @@ bool KeyValueStore::flush() {
     std::string data(buf.GetString(), buf.GetSize());
     data += '\n';
     std::string error;
-    if (!writeFileAtomically(path_, data, &error)) {
+    if (!writeFileAtomically(saveTargetOf(path_), data, &error)) {
         // Retried by every later flush, quietly: one line says it started failing.
         if (!saveFailing_)
-            log("settings: cannot save " + path_ + " (" + error + "); will keep trying");
+            log("settings: cannot save " + shownPath(path_) + " (" + error + "); will keep trying");
         saveFailing_ = true;
         saveError_ = error;
         return false;
     }
     if (saveFailing_)
-        log("settings: " + path_ + " is saved again");
+        log("settings: " + shownPath(path_) + " is saved again");
     saveFailing_ = false;
     saveError_.clear();
     dirty_ = false;
@@ -267,7 +297,8 @@ void KeyValueStore::keepCopyAside(const std::string& why) {
         return;
     }
     std::string copy = copyFileAside(path_);
-    log("settings: " + why + (copy.empty() ? "; the file could not be copied aside" : "; the file as it was is kept in " + copy));
+    log("settings: " + why +
+        (copy.empty() ? "; the file could not be copied aside" : "; the file as it was is kept in " + shownPath(copy)));
 }
 
 void KeyValueStore::clearForTests() {
@@ -278,6 +309,7 @@ void KeyValueStore::clearForTests() {
     saving_ = true;
     saveFailing_ = false;
     saveError_.clear();
+    readError_.clear();
     copiedAside_ = false;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The settings store: key-value strings in a file in the player's data folder. No written
 // value is ever lost: every frame that changed something ends with the whole store written
-// to a temporary file, synced, and renamed over the old one. A file that cannot be read is
-// moved aside (settings.json.corrupt-<unix time>, numbered when taken), logged, and the
-// store starts empty. A temporary file left by a write that was cut short is removed.
-// Only a regular file of at most kMaxFileBytes is read: a pipe, a device or a folder at that
-// path is set aside too, so it can neither hang the game nor exhaust its memory.
+// to a temporary file, synced, and renamed over the old one. A file that was read whole and
+// found damaged is moved aside (settings.json.corrupt-<unix time>, numbered when taken),
+// logged, and the store starts empty. A file that cannot be opened or read at this moment (an
+// I/O error, no permission) is not damaged: it is never moved and never written over; the
+// store says so once and runs without saving, keeping what it has in memory. A temporary file
+// left by a write that was cut short is removed. Only a regular file of at most kMaxFileBytes
+// is read: a pipe, a device or a folder at that path is set aside too, so it can neither hang
+// the game nor exhaust its memory. A settings.json that is a link is saved through the link.
 #include <functional>
 #include <map>
 #include <string>
@@ -26,6 +29,9 @@ public:
     // cleaned up after: it is the other copy's.
     bool open(const std::string& dataDir, bool saving = true);
     bool isSaving() const { return saving_; }
+    // Why the file could not be read when the store was opened (its name and the error), so
+    // that nothing is saved in this run; "" when it was read (or there was none).
+    const std::string& readError() const { return readError_; }
     bool isOpen() const { return !path_.empty(); }
     // Where the last unreadable file was set aside ("" when none).
     const std::string& setAsidePath() const { return setAside_; }
@@ -56,11 +62,14 @@ public:
     const std::map<std::string, std::string>& entries() const { return map_; }
     void clearForTests();
 
-    // Reads a settings file as open() would: true with its entries, or false with what is
-    // wrong with it (checks of the file on disk). An entry whose key or value is not valid
-    // UTF-8 is left out (JSON could not hold it when written back) and counted in leftOut.
-    static bool readFile(const std::string& path, std::map<std::string, std::string>& out, std::string& whyNot,
-                         size_t* leftOut = nullptr);
+    // Reads a settings file as open() would: Ok with its entries (none when there is no
+    // file), or what is wrong with it, in whyNot. An entry whose key or value is not valid
+    // UTF-8 is left out (JSON could not hold it when written back), and so is a key the file
+    // holds twice (which of the two is the player's cannot be told); leftOut then says what
+    // was left out ("" when nothing was).
+    enum class FileRead { Ok, Damaged, Unreadable };
+    static FileRead readFile(const std::string& path, std::map<std::string, std::string>& out, std::string& whyNot,
+                             std::string* leftOut = nullptr);
 
     // The standard data folder: $XDG_DATA_HOME/vellora, else ~/.local/share/vellora.
     static std::string defaultDataDir();
@@ -75,6 +84,7 @@ private:
     bool saving_ = true;
     bool saveFailing_ = false;
     std::string saveError_;
+    std::string readError_;
     bool copiedAside_ = false;
     std::function<void()> beforeWrite_;
 };

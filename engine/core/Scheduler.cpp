@@ -98,7 +98,7 @@ bool Scheduler::isTargetPaused(const void* target) const {
 
 void Scheduler::update(float dt) {
     if (updating_) return;
-    const double scaled = static_cast<double>(dt) * timeScale_;
+    const double scaled = static_cast<double>(dt) * timeScale_ * pace_;
     const float scaledF = static_cast<float>(scaled);
     updating_ = true;
     // Entries added from here on wait for the next frame.
@@ -164,6 +164,7 @@ void Scheduler::removeAll() {
     updates_.clear();
     pausedTargets_.clear();
     timeScale_ = 1.0f;
+    pace_ = 1.0;
 }
 
 } // namespace engine

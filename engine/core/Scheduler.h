@@ -1,6 +1,7 @@
 #pragma once
 // Per-frame updates and timed call-backs. One global time scale multiplies the dt of every
-// update and every action. Order inside a frame: actions first, then node updates in the
+// update and every action, and so does the pace: the player's chosen speed of the whole game,
+// kept apart so that the game's own slowing (a held finger) works on top of it. Order inside a frame: actions first, then node updates in the
 // order they were scheduled, then timed call-backs in the order they were scheduled.
 // Targets may be added or removed while the scheduler iterates.
 #include <functional>
@@ -21,6 +22,9 @@ public:
 
     void setTimeScale(float s) { timeScale_ = s; }
     float getTimeScale() const { return timeScale_; }
+    // 1 = the game's own speed; 0.5 runs everything at half speed.
+    void setPace(double pace) { pace_ = pace > 0 ? pace : 1.0; }
+    double getPace() const { return pace_; }
 
     void scheduleUpdate(Node* target);
     void unscheduleUpdate(Node* target);
@@ -58,6 +62,7 @@ private:
     std::unordered_set<const void*> pausedTargets_; // every node off the scene is here
     ActionManager* actions_ = nullptr;
     float timeScale_ = 1.0f;
+    double pace_ = 1.0;
     bool updating_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
+#include "game/access/AccessSettings.h"
+#include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/SpaceDirector.h"
@@ -48,6 +50,8 @@ bool Game::applicationDidFinishLaunching() {
     if (!pinned("selected")) director->setLevelSelected(director->getLevelCompleted());
     if (!pinned("Session")) prefs->setIntegerForKey("Session", nextCount(prefs->getIntegerForKey("Session", 0)));
 
+    Access::load();
+    Scanner::install();
     director->preloadSoundsAfterFirstFrame();
     director->refreshSoundState();
 

@@ -1,6 +1,8 @@
 #include "game/frame/QxUserDefault.h"
 
 #include <cerrno>
+#include <charconv>
+#include <optional>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +23,28 @@ std::string floatText(float v) {
     return buf;
 }
 
-int leadingInt(const std::string& s) {
+// The value a text holds when the whole of it is one of its type, as the setters write it;
+// anything else (trailing or foreign characters, a number too large) is damage.
+std::optional<int> wholeInt(const std::string& s) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<bool> wholeBool(const std::string& s) {
+    if (s == "1" || s == "0") return s == "1";
+    return std::nullopt;
+}
+
+std::optional<float> wholeFloat(const std::string& s) {
+    // Digits, a sign and a point only: strtof would also take spaces, "inf" or hex.
+    if (s.empty() || s.find_first_not_of("0123456789.-+eE") != std::string::npos) return std::nullopt;
     errno = 0;
-    long v = std::strtol(s.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+    char* end = nullptr;
+    const float v = std::strtof(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno == ERANGE) return std::nullopt;
+    return v;
 }
 
 // The missing path, before the default is written in the entry's place: the entry under the
@@ -38,6 +56,15 @@ void beforeDefault(const std::string& key) {
     store->deleteValueForKey(key);
     if (!store->getStringForKey(QxEncryption::encryptString(key)).empty())
         store->keepCopyAside("the value of \"" + engine::excerpt(key) + "\" cannot be deciphered and is replaced by its default");
+}
+// A value that deciphers but is not one of its type (a flipped bit that still reads as text)
+// is damage as much as one that does not decipher: the file as it is goes aside first, and the
+// caller goes on with the default.
+void beforeDamagedDefault(const std::string& key, const char* type) {
+    auto* store = engine::KeyValueStore::getInstance();
+    store->deleteValueForKey(key);
+    store->keepCopyAside("the value of \"" + engine::excerpt(key) + "\" is not " + type +
+                         " and is replaced by its default");
 }
 } // namespace
 
@@ -71,11 +98,15 @@ void QxUserDefault::removeValue(const std::string& key) {
 bool QxUserDefault::getBoolForKey(const std::string& key, bool def, const Callback& cb) {
     std::string text = readText(key, nullptr);
     if (!text.empty()) {
-        if (cb) cb(true);
-        return text == "1";
+        if (auto v = wholeBool(text)) {
+            if (cb) cb(true);
+            return *v;
+        }
+        beforeDamagedDefault(key, "0 or 1");
+    } else {
+        beforeDefault(key);
     }
     if (cb) cb(false);
-    beforeDefault(key);
     setBoolForKey(key, def);
     return def;
 }
@@ -84,11 +115,15 @@ int QxUserDefault::getIntegerForKey(const std::string& key, int def, const Callb
     std::string defText = intText(def);
     std::string text = readText(key, &defText);
     if (!text.empty()) {
-        if (cb) cb(true);
-        return leadingInt(text);
+        if (auto v = wholeInt(text)) {
+            if (cb) cb(true);
+            return *v;
+        }
+        beforeDamagedDefault(key, "a whole number");
+    } else {
+        beforeDefault(key);
     }
     if (cb) cb(false);
-    beforeDefault(key);
     setIntegerForKey(key, def);
     return def;
 }
@@ -97,11 +132,15 @@ float QxUserDefault::getFloatForKey(const std::string& key, float def, const Cal
     std::string defText = floatText(def);
     std::string text = readText(key, &defText);
     if (!text.empty()) {
-        if (cb) cb(true);
-        return std::strtof(text.c_str(), nullptr);
+        if (auto v = wholeFloat(text)) {
+            if (cb) cb(true);
+            return *v;
+        }
+        beforeDamagedDefault(key, "a number");
+    } else {
+        beforeDefault(key);
     }
     if (cb) cb(false);
-    beforeDefault(key);
     setFloatForKey(key, def);
     return def;
 }

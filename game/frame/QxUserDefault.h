@@ -23,7 +23,9 @@ public:
 
     // Each getter calls the callback once, with true when a stored value was read. A missing
     // or undecipherable entry returns the default and stores it (a missing int, float or
-    // string entry reads back as its own default and is left alone).
+    // string entry reads back as its own default and is left alone). So does an entry whose
+    // text is not wholly of its type (a bool other than "0" or "1", an int with anything
+    // after its digits), once the file that holds it is copied aside.
     bool getBoolForKey(const std::string& key, bool def, const Callback& cb = {});
     int getIntegerForKey(const std::string& key, int def, const Callback& cb = {});
     float getFloatForKey(const std::string& key, float def, const Callback& cb = {});

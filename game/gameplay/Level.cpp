@@ -8,6 +8,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/GameDirector.h"
 #include "game/gameplay/LevelDump.h"
 #include "game/gameplay/QxTouch3D.h"
@@ -158,6 +159,12 @@ void Level::launch(Player* player) {
 bool Level::onTouchBegan(engine::Touch* touch) {
     if (touch->getID() != 0) return false;
     Ref<Level> keep(this);
+    // Slow motion as a toggle, for a player who cannot hold: the presses take turns at being
+    // the finger going down (it launches and slows) and the finger lifting (it only lets go).
+    if (Access::get().slowToggle && enableSlowmotion_ && QxTouch3D::getInstance()->isTouching()) {
+        QxTouch3D::getInstance()->set_touchEnd();
+        return true;
+    }
     if (!hitAllTargets_ && enableSlowmotion_) {
         auto clock = QxTouch3D::getInstance();
         // No pressure on this screen: a held finger slows time instead.
@@ -197,7 +204,7 @@ void Level::onTouchMoved(engine::Touch* touch) {
 
 void Level::onTouchEnded(engine::Touch* touch) {
     (void)touch;
-    if (enableSlowmotion_) QxTouch3D::getInstance()->set_touchEnd();
+    if (enableSlowmotion_ && !Access::get().slowToggle) QxTouch3D::getInstance()->set_touchEnd();
 }
 
 // ---- the frame ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/Director.h"
+#include "game/access/AccessSettings.h"
 #include "game/gameplay/Path.h"
 
 namespace game {
@@ -81,7 +82,10 @@ void Player::animateHit() {
     overlay->setVisible(true);
     overlay->stopActionByTag(kFlashTag);
     overlay->setOpacity(255);
-    auto flash = engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(0.05f, 0));
+    // With reduced motion the hit's white dies away instead of blinking.
+    const bool soft = Access::reducedMotion();
+    if (soft) overlay->setOpacity(160);
+    auto flash = engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(soft ? 0.4f : 0.05f, 0));
     flash->setTag(kFlashTag);
     overlay->runAction(flash);
 }

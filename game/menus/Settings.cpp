@@ -8,6 +8,7 @@
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/gameplay/QxGesture.h"
+#include "game/menus/AccessOptions.h"
 #include "game/menus/LeaderboardsPanel.h"
 #include "game/platform/PlatformManager.h"
 #include "game/toolkit/NoInternetMessage.h"
@@ -106,10 +107,19 @@ bool Settings::init() {
                        {twitterButton_, "twitter"},
                        {leaderboardsButton_, "leaderboards"},
                        {closeButton_, "close"}});
+    addAccessOptions();
     focus_.setDefault(rateButton_);
     focus_.setEngagedWhen([this] { return !closing_ && !leaderboards_; });
     focus_.wake();
     return true;
+}
+
+void Settings::addAccessOptions() {
+    auto options = AccessOptions::create(getContentSize());
+    if (!options) return;
+    addChild(options);
+    accessOptions_ = options.get();
+    for (const auto& [button, name] : accessOptions_->buttons()) focus_.addButton(button, name);
 }
 
 void Settings::onKeyPressed(engine::KeyCode key) {
@@ -213,6 +223,7 @@ void Settings::onCloseButtonPress(QxButton*) {
         picture->stopAllActions();
         picture->runAction(engine::FadeTo::create(0.8f, 0));
     }
+    if (accessOptions_) accessOptions_->close();
     if (noInternetLabel_) {
         noInternetLabel_->stopAllActions();
         noInternetLabel_->runAction(engine::FadeTo::create(0.8f, 0));

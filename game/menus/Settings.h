@@ -17,6 +17,7 @@ namespace game {
 
 class QxGesture;
 class LeaderboardsPanel;
+class AccessOptions;
 
 class Settings : public engine::Layer, public LangListener {
 public:
@@ -52,6 +53,7 @@ public:
     QxButton* getRateButton() const { return rateButton_; }
     QxButton* getCloseButton() const { return closeButton_; }
     engine::Label* getNoInternetLabel() const { return noInternetLabel_; }
+    AccessOptions* getAccessOptions() const { return accessOptions_; }
 
 protected:
     Settings();
@@ -65,6 +67,8 @@ private:
     void onRate();
     void onLeaderboards();
     void showLeaderboards();
+    // The choices that open the game to more players, below the row.
+    void addAccessOptions();
 
     bool closing_ = false;
     // Children of the panel; the scene graph owns them.
@@ -78,6 +82,7 @@ private:
     std::function<void()> closeCallback_;
     std::unique_ptr<QxGesture> gesture_;
     LeaderboardsPanel* leaderboards_ = nullptr;
+    AccessOptions* accessOptions_ = nullptr;
     KeyFocus focus_{this, kLeaderboardsFocusZ};
     static constexpr int kLeaderboardsFocusZ = 100; // over the leaderboards card
 };

@@ -10,6 +10,7 @@
 #include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/gameplay/Level.h"
@@ -35,6 +36,9 @@ void logEvent(const std::string& category, const std::string& action, const std:
 std::string levelNumber() { return std::to_string(GameDirector::getInstance()->getLevelIndex() + 1); }
 
 // The finale's swell of the second music track: eight steps half a second apart.
+// The completion's tint with reduced motion: slower, and short of full white.
+constexpr float kSoftWhitenTime = 1.2f;
+constexpr engine::Color3B kSoftWhite{196, 200, 208};
 constexpr int kRampSteps = 8;
 constexpr float kRampInterval = 0.5f;
 constexpr float kRampStep = 0.04375f;
@@ -84,6 +88,9 @@ bool GameScene::init() {
     pauseButton_ = button;
 
     getPause()->getMenuButton()->setTouchDownCallback([this](QxButton*) { backToMenu(); });
+    // A scanning player has no back key: the scan frames the pause button too, which puts
+    // the bar away again.
+    if (Access::get().scanning()) getPause()->getFocus().addButton(pauseButton_, "resume");
 
     auto slow = SlowMotionLayer::create();
     addChild(slow, kSlowMotionZOrder);
@@ -177,14 +184,17 @@ void GameScene::backToMenu() {
 }
 
 void GameScene::whitenLevel(Level* level) {
+    // With reduced motion the level pales slowly to a soft white rather than lighting up.
+    const bool soft = Access::reducedMotion();
+    const float time = soft ? kSoftWhitenTime : 0.3f;
+    const engine::Color3B white = soft ? kSoftWhite : engine::Color3B::WHITE;
     for (const auto& path : level->getPaths()) {
         for (const auto& dot : path->getDots()) {
             dot->stopAllActions();
-            dot->runAction(engine::TintTo::create(0.3f, engine::Color3B::WHITE));
+            dot->runAction(engine::TintTo::create(time, white));
         }
     }
-    for (const auto& element : level->getLevel_elements())
-        element->runAction(engine::TintTo::create(0.3f, engine::Color3B::WHITE));
+    for (const auto& element : level->getLevel_elements()) element->runAction(engine::TintTo::create(time, white));
 }
 
 void GameScene::retirePauseButton() {

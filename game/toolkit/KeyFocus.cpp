@@ -191,6 +191,21 @@ bool KeyFocus::move(engine::KeyCode direction) {
     return true;
 }
 
+bool KeyFocus::step() {
+    if (!isEngaged() || items_.empty()) return false;
+    setKeysInUse(true);
+    const size_t n = items_.size();
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t i = (current_ + k) % n;
+        if (!availableAt(i)) continue;
+        current_ = i;
+        ensureFrame();
+        refresh();
+        return true;
+    }
+    return false;
+}
+
 void KeyFocus::handOver() {
     // The focused control went out of reach for good (a dimmed arrow at the last page): the
     // nearest one that can be pressed takes the frame.

@@ -49,6 +49,9 @@ public:
     // An arrow key: shows the frame where the focus is when it was hidden, otherwise moves it
     // to the nearest available control that way. False when nothing is that way.
     bool move(engine::KeyCode direction);
+    // Scanning: the frame goes on to the next control that can be pressed, in the order the
+    // screen gave them, back to the first after the last; shown at once. False when none can.
+    bool step();
     // Select: presses the focused control. False when it has no action of its own (or is not
     // available), so that the screen's own handling goes on.
     bool activate();

@@ -29,10 +29,25 @@ enum lang_key : int32_t {
     KEY_FOLLOW_US = 8,
     KEY_BEGIN = 9,
     KEY_LIKE = 10,
+    // The settings that open the game to more players, and their values.
+    KEY_SPEED = 11,
+    KEY_SCANNING = 12,
+    KEY_SLOW_MOTION = 13,
+    KEY_HIGH_CONTRAST = 14,
+    KEY_REDUCED_MOTION = 15,
+    KEY_KEYS = 16,
+    KEY_ON = 17,
+    KEY_OFF = 18,
+    KEY_HOLD = 19,
+    KEY_TOGGLE = 20,
+    KEY_PRESS_KEY_FOR = 21,
+    KEY_ROLE_TAP = 22,
+    KEY_ROLE_BACK = 23,
+    KEY_ROLE_MENU = 24,
 };
 
 constexpr int kLanguageCount = 7;
-constexpr int kLangKeyCount = 11;
+constexpr int kLangKeyCount = 25;
 
 class LangListener;
 

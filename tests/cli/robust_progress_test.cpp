@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +258,28 @@ TEST_F(RobustCli, AWindowStateThatCannotBeUsedIsSetAsideAndTheWindowOpens) {
     }
 }
 
+// A window.json that cannot be read now (a failing disk) is neither set aside nor written
+// over when the window closes: the window opens at the default size and says why.
+TEST_F(RobustCli, AWindowStateThatCannotBeReadNowIsLeftAsItIs) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const std::string kept = R"({"width": 640, "height": 480, "fullscreen": false})";
+    writeAll(data / "window.json", kept);
+    auto env = kStandIns;
+    env.insert(env.end(), {{"LD_PRELOAD", VELLORA_FAIL_RENAME_SHIM},
+                           {"VELLORA_FAIL_READ_OF", "/window.json"},
+                           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}});
+    EXPECT_EQ(run(cutOff({"--data-dir", data.string(), "--frames", "5", "--size", "800x600"}), dir / "w.err", env, nullptr,
+                  kTimeout),
+              0)
+        << readAll(dir / "w.err");
+    const std::string said = readAll(dir / "w.err");
+    EXPECT_EQ(occurrences(said, (data / "window.json").string() + " cannot be opened (Input/output error)"), 1u) << said;
+    EXPECT_EQ(readAll(data / "window.json"), kept);
+    EXPECT_TRUE(copiesAside(data, "window.json").empty());
+}
+
 // A second copy in a window refuses to start, and then wrote window.json over the first's
 // anyway, after the lock had been let go.
 TEST_F(RobustCli, ASecondCopyInAWindowLeavesTheFolderAlone) {
@@ -300,6 +324,157 @@ TEST_F(RobustCli, AHeadlessRunThatCouldNotSaveFailsSayingWhatWasLost) {
               std::string::npos)
         << said;
     EXPECT_FALSE(fs::exists(shot));
+}
+
+// The folder's files as bytes, less the analytics log (every run adds to it).
+std::map<std::string, std::string> keptFiles(const fs::path& data) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(data))
+        if (e.path().filename() != "analytics.jsonl") out[e.path().filename().string()] = readAll(e.path());
+    return out;
+}
+
+const std::string kLevelOneWin = (fs::path(VELLORA_SOURCE_DIR) / "tests/replays/000.txt").string();
+
+std::string lastLine(const std::string& said) {
+    const size_t end = said.size() > 1 ? said.rfind('\n', said.size() - 2) : std::string::npos;
+    return end == std::string::npos ? said : said.substr(end + 1);
+}
+
+// A single EIO at the open of settings.json moved it aside as damaged and the run started
+// afresh: progress on disk fell from 5 to 1 and the run exited 0. A file that cannot be read
+// now is left as it is, the run says so in one line, saves nothing over it and fails.
+TEST_F(RobustCli, AFileThatCannotBeReadNowIsLeftAsItIsAndTheRunFails) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    for (const char* file : {"settings.json", "games.json"}) {
+        SCOPED_TRACE(file);
+        const fs::path data = dir / (std::string("data-") + file);
+        ASSERT_EQ(run({"--headless", "--level", "0", "--input", kLevelOneWin, "--data-dir", data.string(), "--pref",
+                       "completed=5"},
+                      dir / "a.err"),
+                  0)
+            << readAll(dir / "a.err");
+        ASSERT_TRUE(fs::exists(data / file));
+        const std::string kept = readAll(data / file);
+        std::vector<std::string> names;
+        for (const auto& [name, text] : keptFiles(data)) names.push_back(name);
+        EXPECT_EQ(run({"--headless", "--level", "0", "--input", kLevelOneWin, "--data-dir", data.string()}, dir / "b.err",
+                      {{"LD_PRELOAD", VELLORA_FAIL_RENAME_SHIM},
+                       {"VELLORA_FAIL_READ_OF", std::string("/") + file},
+                       {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}}),
+                  1);
+        const std::string said = readAll(dir / "b.err");
+        const std::string cannot = (data / file).string() + " cannot be opened (Input/output error)";
+        EXPECT_EQ(occurrences(said, cannot), 2u) << said; // at the start, and in the last line
+        EXPECT_EQ(lastLine(said).rfind("vellora: not saved: ", 0), 0u) << said;
+        EXPECT_NE(lastLine(said).find(cannot), std::string::npos) << said;
+        EXPECT_EQ(readAll(data / file), kept);
+        std::vector<std::string> namesAfter;
+        for (const auto& [name, text] : keptFiles(data)) namesAfter.push_back(name);
+        EXPECT_EQ(namesAfter, names) << "nothing set aside";
+        EXPECT_EQ(completedOnDisk(data, dir), 5);
+    }
+}
+
+// A second copy on a taken folder, or a run with no data folder it can use, said "this run
+// saves nothing" at its start, won levels, dropped them and exited 0: a script driving the
+// game could not tell. A run that won a level it cannot keep fails, saying so in its last
+// line; one that made no progress still ends well.
+TEST_F(RobustCli, AHeadlessRunThatWonWhatItCannotSaveFails) {
+    const fs::path taken = dir / "taken";
+    Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", taken.string()}, dir / "first.err", false);
+    ASSERT_TRUE(waitForFile(taken / "settings.json", first.pid)) << readAll(dir / "first.err");
+    writeAll(dir / "in-the-way", "a file where the folder should be");
+    fs::create_symlink(dir / "nowhere" / "at-all", dir / "dangling");
+    struct Case {
+        const char* what;
+        fs::path data;
+        const char* because;
+    };
+    const Case cases[] = {
+        {"a second copy", taken, "another copy of the game is running on "},
+        {"a file in the folder's place", dir / "in-the-way", "the data folder "},
+        {"a link to nowhere as the folder", dir / "dangling", "the data folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run({"--headless", "--level", "0", "--input", kLevelOneWin, "--data-dir", c.data.string()}, dir / "w.err"),
+                  1);
+        const std::string said = readAll(dir / "w.err");
+        EXPECT_EQ(lastLine(said), "vellora: not saved: the levels won in this run (" + std::string(c.because) +
+                                      c.data.string() + (c.data == taken ? "" : " cannot be locked") + ")\n")
+            << said;
+        EXPECT_EQ(run({"--headless", "--frames", "30", "--data-dir", c.data.string()}, dir / "n.err"), 0)
+            << readAll(dir / "n.err");
+    }
+    ::kill(first.pid, SIGTERM);
+    waitFor(first.pid);
+    EXPECT_EQ(completedOnDisk(taken, dir), 0);
+}
+
+// On a full disk a dump was left as a 0-byte file without a reason, and a recording as an
+// empty file, the run exiting 0. Neither is left part-written: the run says why and fails.
+TEST_F(RobustCli, AnOutputThatCannotBeWrittenWholeIsNotLeftAndTheRunFails) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    auto fullDisk = [&](const char* what, const std::string& suffix) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"LD_PRELOAD", VELLORA_FAIL_RENAME_SHIM},
+            {what, suffix},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    };
+    const fs::path dump = dir / "dump.json";
+    EXPECT_EQ(run({"--headless", "--frames", "3", "--data-dir", (dir / "a").string(), "--dump", dump.string()},
+                  dir / "a.err", fullDisk("VELLORA_FAIL_RENAME_TO", "/dump.json")),
+              1);
+    std::string said = readAll(dir / "a.err");
+    EXPECT_NE(said.find("vellora: cannot write the dump " + dump.string() + ": rename failed: No space left on device"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(dump));
+
+    const fs::path record = dir / "play.txt";
+    EXPECT_EQ(run(cutOff({"--data-dir", (dir / "b").string(), "--frames", "5", "--record", record.string()}),
+                  dir / "b.err", fullDisk("VELLORA_FAIL_WRITE_TO", "/play.txt"), nullptr, kTimeout),
+              1);
+    said = readAll(dir / "b.err");
+    EXPECT_EQ(occurrences(said, "record: cannot write " + record.string() +
+                                    " (No space left on device; the recording is removed)"),
+              1u)
+        << said;
+    EXPECT_FALSE(fs::exists(record));
+}
+
+// A line break in the data folder's path broke every one-line message that named it. The
+// path is quoted, its line break written as \n.
+TEST_F(RobustCli, ADataFolderWithALineBreakInItsPathIsNamedOnOneLine) {
+    const fs::path data = dir / "two\nlines";
+    const std::string shown = "\"" + dir.string() + "/two\\nlines";
+    fs::create_directories(data);
+    writeAll(data / "settings.json", "not JSON");
+    EXPECT_EQ(run({"--headless", "--frames", "2", "--data-dir", data.string()}, dir / "damaged.err"), 0);
+    fs::remove(data / "settings.json");
+    Spawned first = spawn({"--headless", "--frames", "100000000", "--data-dir", data.string()}, dir / "first.err", false);
+    ASSERT_TRUE(waitForFile(data / "settings.json", first.pid)) << readAll(dir / "first.err");
+    EXPECT_EQ(run({"--headless", "--level", "0", "--input", kLevelOneWin, "--data-dir", data.string()}, dir / "second.err"),
+              1);
+    ::kill(first.pid, SIGTERM);
+    waitFor(first.pid);
+    for (const char* err : {"damaged.err", "second.err"}) {
+        SCOPED_TRACE(err);
+        const std::string said = readAll(dir / err);
+        std::istringstream lines(said);
+        int naming = 0;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.rfind("lines", 0), 0u) << said; // the rest of a broken line
+            naming += line.find(shown) != std::string::npos;
+        }
+        EXPECT_GE(naming, 1) << said;
+    }
+    EXPECT_NE(readAll(dir / "damaged.err").find(shown + "/settings.json\" is not valid JSON"), std::string::npos);
+    EXPECT_EQ(lastLine(readAll(dir / "second.err")),
+              "vellora: not saved: the levels won in this run (another copy of the game is running on " + shown + "\")\n");
 }
 
 // The service calls were kept for the whole run, dump or not: a long play grew without end.

@@ -210,6 +210,42 @@ TEST_F(SolverTest, SolvesAtEachScreenSizeAndTheSolutionWinsAtThatSize) {
     }
 }
 
+// A slower game gives every tap a wider window, by the pace's own factor; the solution says
+// the pace it needs and wins replayed at it.
+TEST_F(SolverTest, SolvesAtAPaceWithWindowsGrownByItsFactor) {
+    auto narrowest = [](const std::string& text) {
+        const auto at = text.find("(narrowest ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 11);
+    };
+    const int atFullSpeed = narrowest(read(replayOf(2)));
+    ASSERT_GT(atFullSpeed, 0);
+    const fs::path out = dir / "half";
+    const Outcome r = run({"--solve", "2", "--pace", "50", "--solve-out", out.string(), "--solve-seconds", "1200"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string solution = read(out / "002.txt");
+    EXPECT_NE(solution.find("# Pace: 50\n"), std::string::npos) << solution;
+    EXPECT_NE(solution.find(" --pref pace=50 "), std::string::npos) << solution;
+    const int atHalf = narrowest(solution);
+    EXPECT_GE(atHalf, 2 * atFullSpeed - 1) << solution;
+    EXPECT_LE(atHalf, 2 * atFullSpeed + 1) << solution;
+
+    std::vector<std::string> args{"--headless", "--level", "2", "--pref", "pace=50", "--frames", "1200", "--input",
+                                  (out / "002.txt").string(), "--data-dir", (dir / "half-replay").string(),
+                                  "--dump", (dir / "half.json").string()};
+    auto completed = [](const std::string& dump) {
+        const auto at = dump.find("\"completed\":");
+        return at == std::string::npos ? -1 : std::atoi(dump.c_str() + at + 12);
+    };
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_EQ(completed(read(dir / "half.json")), 3);
+    // The same taps at the game's own speed come far too late.
+    args[4] = "pace=100";
+    args[args.size() - 1] = (dir / "full.json").string();
+    args[args.size() - 3] = (dir / "full-replay").string();
+    ASSERT_EQ(run(args).status, 0);
+    EXPECT_LT(completed(read(dir / "full.json")), 3);
+}
+
 TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
     struct Case {
         std::vector<std::string> args;
@@ -219,6 +255,8 @@ TEST_F(SolverTest, TestLevelsAreSolvedOrReportedUnsolvedWithTheirReason) {
     };
     const Case cases[] = {
         {{"--solve-seconds", "1200", "--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
+        // As getopt reads it: -j7 is -j 7 (it was refused as an unknown option).
+        {{"-j7", "--solve-seconds", "1200", "--solve", "test:circle"}, 0, "test:circle  id -  solved  taps 1 ", ""},
         {{"--solve-seconds", "1200", "--solve", "test:unreachable", "--solve-frames", "300"}, 1,
          "test:unreachable  id -  unsolved  taps 0 ", "no solution found with taps up to frame 300"},
         // The time bound hits mid-search: the search stops itself.
@@ -253,8 +291,20 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         {{"--solve", "0", "--seed", "7"}, "--seed cannot be used with --solve"},
         {{"--solve", "0", "--frames", "100"}, "--frames cannot be used with --solve"},
         {{"--solve", "0", "--solve-seconds", "0"}, "--solve-seconds: '0' is not a whole number"},
+        // Past what the search's clock can count: the run came back at once, "unsolved ... reached
+        // its bound", and INT64_MAX printed a negative time.
+        {{"--solve", "0", "--solve-seconds", "10000000000"}, "is not a whole number of seconds from 1 to 1000000000"},
+        {{"--solve", "0", "--solve-seconds", "9223372036854775807"}, "is not a whole number of seconds from 1 to"},
+        {{"--solve", "0", "-j0"}, "-j: '0' is not a number of levels"},
         {{"--solve-out", "d"}, "need --solve"},
+        {{"--solve", "0", "--pace", "40"}, "--pace: '40' is not a percent of the game's speed from 50 to 100"},
+        {{"--solve", "0", "--pace", "half"}, "--pace: 'half' is not a percent"},
+        {{"--pace", "50"}, "need --solve"},
+        // Where the solutions are to go is checked before any level is played.
+        {{"--solve", "0", "--solve-out", (dir / "a-file").string()}, "--solve-out: " + (dir / "a-file").string() +
+                                                                         " cannot be made"},
     };
+    std::ofstream(dir / "a-file") << "not a folder";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const Outcome r = run(c.args);
@@ -262,6 +312,22 @@ TEST_F(SolverTest, RefusesFlagsThatWouldChangeThePlayOrItsPlace) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+}
+
+// A solution that could not be written was said on standard output, after the level's line
+// and without a reason. It is said at once where messages go, with its reason, the level's
+// line says it is not written, and the run fails.
+TEST_F(SolverTest, ASolutionThatCannotBeWrittenIsSaidWithItsReasonAndFails) {
+    const fs::path out = dir / "out";
+    fs::create_directories(out / "000.txt" / "in the way");
+    const Outcome r = run({"--solve", "0", "--solve-out", out.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("vellora: cannot write the solution " + (out / "000.txt").string() + ": is a folder\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("  the solution could not be written\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_directory(out / "000.txt" / "in the way"));
 }
 
 TEST_F(SolverTest, SolvingAllSaysWhichLevelsAreNotBuiltYetAndFails) {

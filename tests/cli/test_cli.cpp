@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -291,22 +292,31 @@ TEST_F(CliTest, ScreenshotsHaveTheScreenSize) {
     }
 }
 
-// /dev/full took the picture and the run said it was done; a pipe hung it. A path that
-// cannot take a regular file is refused before the run.
-TEST_F(CliTest, AScreenshotPathThatCannotTakeAFileIsRefused) {
-    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
-    fs::create_directories(dir / "folder.png");
-    const std::pair<std::string, const char*> cases[] = {
-        {(dir / "no-such-folder" / "a.png").string(), "is in a folder that does not exist"},
-        {(dir / "folder.png").string(), "is a folder"},
-        {(dir / "pipe.png").string(), "is a pipe"},
+// /dev/full took the picture and the run said it was done; a pipe hung it. The same for the
+// dump (a pipe hung the run at its end, holding the data folder) and a window's recording (a
+// pipe hung the window at its start, /dev/full left nothing and the run exited 0). A path
+// that cannot take a regular file is refused before the run.
+TEST_F(CliTest, AnOutputPathThatCannotTakeAFileIsRefusedBeforeTheRun) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    const std::pair<std::string, const char*> paths[] = {
+        {(dir / "no-such-folder" / "a").string(), "is in a folder that does not exist"},
+        {(dir / "folder").string(), "is a folder"},
+        {(dir / "pipe").string(), "is a pipe"},
         {"/dev/full", "is a device"},
     };
-    for (const auto& [path, says] : cases) {
-        RunResult r = runHeadless({"--frames", "2", "--screenshot", path + "@1"});
-        EXPECT_EQ(r.status, 2) << path;
-        EXPECT_NE(r.err.find(path + " " + says), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+    for (const char* flag : {"--screenshot", "--dump", "--record"}) {
+        for (const auto& [path, says] : paths) {
+            SCOPED_TRACE(std::string(flag) + " " + path);
+            const std::string value = std::string(flag) == "--screenshot" ? path + "@1" : path;
+            RunResult r = std::string(flag) == "--record"
+                              ? run({"--data-dir", (dir / "data").string(), "--frames", "2", flag, value})
+                              : runHeadless({"--frames", "2", flag, value});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find(std::string("vellora: ") + flag + ": " + path + " " + says), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_FALSE(fs::exists(dir / "data" / "settings.json")) << "the run started";
+        }
     }
 }
 

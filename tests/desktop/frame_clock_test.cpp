@@ -2,6 +2,9 @@
 // and the frames slept through in the background.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/FrameClock.h"
@@ -33,6 +36,13 @@ TEST(FrameClockTest, FramesDueEachTurn) {
         {"a frame late by half a step is not made up twice", {{0}, {kStep * 1.5}, {kStep * 0.5}}, {1, 1, 1}},
         {"a stall of 200 ms is made up by five frames, no more", {{0}, {0.2}, {kStep}}, {1, 5, 1}},
         {"in the background every frame slept through is counted", {{0}, {1.0, true}, {kStep}}, {1, 60, 1}},
+        // A jump of the clock three years on overflowed the frame count in the background
+        // (the sanitizers abort); an hour back stalled the window. Each is one bank at most.
+        {"three years on in the background", {{0}, {9.5e7, true}, {kStep, true}}, {1, 600, 1}},
+        {"three years on in play", {{0}, {9.5e7}, {kStep}}, {1, 5, 1}},
+        {"an hour back in the background", {{0}, {-3600, true}, {kStep, true}}, {1, 0, 1}},
+        {"an hour back in play", {{0}, {-3600}, {kStep}}, {1, 0, 1}},
+        {"a reading that is no number", {{0}, {std::nan(""), true}, {std::numeric_limits<double>::infinity()}}, {1, 0, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -44,6 +54,12 @@ TEST(FrameClockTest, FramesDueEachTurn) {
         }
         EXPECT_EQ(got, c.steps);
     }
+}
+
+TEST(FrameClockTest, ACounterThatWentBackGivesNoTime) {
+    EXPECT_EQ(FrameClock::secondsBetween(1000, 4000, 1000.0), 3.0);
+    EXPECT_EQ(FrameClock::secondsBetween(4000, 1000, 1000.0), 0.0);
+    EXPECT_EQ(FrameClock::secondsBetween(UINT64_MAX, 0, 1e9), 0.0);
 }
 
 TEST(FrameClockTest, UntilNextIsTheRestOfTheStep) {

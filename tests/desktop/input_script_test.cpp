@@ -1,4 +1,5 @@
-// Key events in input scripts: read, written back unchanged, and refused when misspelt.
+// Input scripts: key events read, written back unchanged, and refused when misspelt; lines
+// ended as any editor ends them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,34 @@ TEST(InputScriptKeys, AWrongKeyNamesItsLine) {
         EXPECT_FALSE(host::parseInputScript(c.text, "keys.txt", events, error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+// A script saved with CRs alone read as one long comment, played nothing and exited 0.
+TEST(InputScriptLines, EveryWayOfEndingALineEndsOne) {
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"LF", "# taps\n10 down 5 6\n11 up 5 6\n"},
+        {"CR LF", "# taps\r\n10 down 5 6\r\n11 up 5 6\r\n"},
+        {"CR", "# taps\r10 down 5 6\r11 up 5 6\r"},
+        {"CR, no last one", "# taps\r10 down 5 6\r11 up 5 6"},
+        {"a mix", "# taps\r\n10 down 5 6\r11 up 5 6\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<InputEvent> events;
+        std::string error;
+        ASSERT_TRUE(host::parseInputScript(c.text, "taps.txt", events, error)) << error;
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].kind, Kind::Down);
+        EXPECT_EQ(events[1].frame, 11u);
+    }
+    // A line number counts CRs as line ends too.
+    std::vector<InputEvent> events;
+    std::string error;
+    EXPECT_FALSE(host::parseInputScript("# taps\r10 down 5 6\r11 jump\r", "taps.txt", events, error));
+    EXPECT_NE(error.find("taps.txt:3: unknown event 'jump'"), std::string::npos) << error;
 }
 
 } // namespace

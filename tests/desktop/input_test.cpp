@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/KeyBindings.h"
 #include "host/InputScript.h"
 #include "host/WindowInput.h"
 #include "tests/cli/program_run.h"
@@ -91,6 +92,58 @@ TEST(WindowInputKeys, KeysBecomeTheGamesInput) {
         WindowInput input(1280, 720);
         EXPECT_EQ(feed(input, c.events), c.heard);
     }
+}
+
+TEST(WindowInputKeys, KeysOfThePlayersChoicePlayTheirRoles) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<engine::KeyRole, SDL_Keycode>> chosen;
+        std::vector<SDL_Event> events;
+        std::vector<Kind> heard;
+    };
+    using engine::KeyRole;
+    const std::vector<Case> cases = {
+        {"a letter taps",
+         {{KeyRole::Tap, SDLK_z}},
+         {keyEvent(SDLK_z, true), keyEvent(SDLK_z, false)},
+         {Kind::KeyTapDown, Kind::KeyTapUp}},
+        {"Space made the back key is heard on release, as the back key is",
+         {{KeyRole::Back, SDLK_SPACE}},
+         {keyEvent(SDLK_SPACE, true), keyEvent(SDLK_SPACE, false), keyEvent(SDLK_RETURN, true)},
+         {Kind::KeyBack, Kind::KeyTapDown}},
+        {"the menu on a letter",
+         {{KeyRole::Menu, SDLK_m}},
+         {keyEvent(SDLK_m, true), keyEvent(SDLK_m, false)},
+         {Kind::KeyMenu}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::KeyBindings::get().reset();
+        for (const auto& [role, key] : c.chosen) engine::KeyBindings::get().chooseKey(role, key);
+        WindowInput input(1280, 720);
+        EXPECT_EQ(feed(input, c.events), c.heard);
+    }
+    // The tap key held while it becomes the back key: its release ends the tap.
+    engine::KeyBindings::get().reset();
+    WindowInput input(1280, 720);
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_SPACE, true)}), std::vector<Kind>{Kind::KeyTapDown});
+    engine::KeyBindings::get().chooseKey(engine::KeyRole::Back, SDLK_SPACE);
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_SPACE, false)}), std::vector<Kind>{Kind::KeyTapUp});
+    engine::KeyBindings::get().reset();
+}
+
+TEST(WindowInputKeys, AKeyBeingChosenIsTheChoiceAndNotAPress) {
+    engine::KeyBindings::get().reset();
+    WindowInput input(1280, 720);
+    int chosen = 0;
+    engine::KeyBindings::get().captureNext([&](int key, int) { chosen = key; });
+    // The arrows still move the frame while a choice waits; the next other key is the choice,
+    // its release nothing.
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_LEFT, true), keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false),
+                           keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false)}),
+              (std::vector<Kind>{Kind::KeyLeft, Kind::KeyBack}));
+    EXPECT_EQ(chosen, static_cast<int>(SDLK_ESCAPE));
+    engine::KeyBindings::get().reset();
 }
 
 TEST(WindowInputKeys, LeavingTheWindowLetsHeldKeysGo) {
@@ -250,6 +303,24 @@ TEST_F(WindowInputGamepad, ButtonsAreTheTapBackAndMenuKeys) {
         SCOPED_TRACE(std::string(SDL_GameControllerGetStringForButton(s.button)) + (s.down ? " down" : " up"));
         EXPECT_EQ(press(s.button, s.down), s.heard);
     }
+}
+
+TEST_F(WindowInputGamepad, ChosenButtonsPlayTheirRoles) {
+    pump();
+    engine::KeyBindings::get().reset();
+    engine::KeyBindings::get().chooseButton(engine::KeyRole::Tap, SDL_CONTROLLER_BUTTON_X);
+    engine::KeyBindings::get().chooseButton(engine::KeyRole::Menu, SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_X, true), std::vector<Kind>{Kind::KeyTapDown});
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_X, false), std::vector<Kind>{Kind::KeyTapUp});
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_A, true), std::vector<Kind>{});
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_A, false), std::vector<Kind>{Kind::KeyMenu});
+    // Pulled out with the chosen tap button held: the tap goes up.
+    EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_X, true), std::vector<Kind>{Kind::KeyTapDown});
+    SDL_JoystickClose(joystick_);
+    joystick_ = nullptr;
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0) << SDL_GetError();
+    EXPECT_EQ(pump(), std::vector<Kind>{Kind::KeyTapUp});
+    engine::KeyBindings::get().reset();
 }
 
 TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -23,6 +26,7 @@
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/FileCalls.h"
+#include "engine/core/FolderLock.h"
 #include "engine/core/KeyValueStore.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
@@ -33,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using engine::io::Call;
 using test_support::readAll;
+using test_support::writeAll;
 
 struct Made {
     Call call;
@@ -46,13 +51,15 @@ std::string pathOf(int fd) {
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
 }
 
-// Records every call of the file layer; fails the failAt-th one (counting from 1) with err.
+// Records every call of the file layer; fails the failAt-th one (counting from 1) with err,
+// and with forGood every one after it too.
 class Calls {
 public:
-    explicit Calls(int failAt = 0, int err = 0) : failAt_(failAt), err_(err) {
+    explicit Calls(int failAt = 0, int err = 0, bool forGood = false) : failAt_(failAt), err_(err), forGood_(forGood) {
         engine::io::setHook([this](Call c, const char* path, int fd) {
             made.push_back({c, fd >= 0 ? pathOf(fd) : std::string(path)});
-            return static_cast<int>(made.size()) == failAt_ ? err_ : 0;
+            const int n = static_cast<int>(made.size());
+            return failAt_ > 0 && (n == failAt_ || (forGood_ && n > failAt_)) ? err_ : 0;
         });
     }
     ~Calls() { engine::io::setHook(nullptr); }
@@ -60,6 +67,7 @@ public:
 
 private:
     int failAt_, err_;
+    bool forGood_;
 };
 
 // One kind of file the game saves, driven through the code that saves it. Generation g of
@@ -78,7 +86,8 @@ int settingsOnDisk(const fs::path& dir) {
     if (!fs::exists(dir / "settings.json")) return 0;
     std::map<std::string, std::string> entries;
     std::string why;
-    if (!engine::KeyValueStore::readFile((dir / "settings.json").string(), entries, why)) return -1;
+    if (engine::KeyValueStore::readFile((dir / "settings.json").string(), entries, why) != engine::KeyValueStore::FileRead::Ok)
+        return -1;
     return entries.count("completed") ? std::stoi(entries["completed"]) : -1;
 }
 
@@ -257,6 +266,136 @@ TEST_F(SaveFaults, EveryCallOfEverySaveFailsOnceAtEachPosition) {
         perSaver += std::string(perSaver.empty() ? "" : ", ") + saver.name + " " + std::to_string(tried - before);
     }
     std::printf("save faults: %d failure points tried (%s)\n", tried, perSaver.c_str());
+}
+
+// One store as a start reads it: the file it keeps in the folder, written before the start
+// with generation 3, and the code that reads it.
+struct Reader {
+    const char* name;
+    const char* file;
+    std::string text; // generation 3
+    // Opens the store on dir as a start does: 3 when it read the file, -1 when it could not.
+    // What the game would say goes to the log.
+    std::function<int(const fs::path& dir)> open;
+    std::function<void()> saveNext; // what play does next: a save of generation 4, if it may
+    std::function<void()> close;
+};
+
+std::vector<Reader> readers() {
+    auto* store = engine::KeyValueStore::getInstance();
+    static std::unique_ptr<services::GamesService> games;
+    static std::unique_ptr<engine::FolderLock> lock;
+    return {
+        {"settings", "settings.json", R"({"completed": "3"})",
+         [store](const fs::path& dir) {
+             store->clearForTests();
+             store->open(dir.string());
+             return store->readError().empty() ? std::atoi(store->getStringForKey("completed").c_str()) : -1;
+         },
+         [store] {
+             store->setStringForKey("completed", "4");
+             store->flush();
+         },
+         [store] { store->clearForTests(); }},
+        {"scores", "games.json", R"({"leaderboards": {"Levels completed": 3}, "achievements": {}})",
+         [](const fs::path& dir) {
+             games = services::makeLocalGamesService((dir / "games.json").string());
+             return games->flush().empty() ? static_cast<int>(games->bestScore("Levels completed")) : -1;
+         },
+         [] {
+             games->submitScore("Levels completed", 4);
+             games->flush();
+         },
+         [] { games.reset(); }},
+        {"window", "window.json", R"({"width": 300, "height": 720, "fullscreen": false})",
+         [](const fs::path& dir) {
+             std::string unusable, unreadable;
+             const auto kept = desktop::loadWindowState(dir.string(), &unusable, &unreadable);
+             // The window says what it was told, and neither sets the file aside nor saves over it.
+             if (!unreadable.empty()) engine::log("window: " + unreadable);
+             return kept ? kept->width / 100 : -1;
+         },
+         [] {}, [] {}},
+        {"lock", "vellora.lock", "",
+         [](const fs::path& dir) {
+             lock = std::make_unique<engine::FolderLock>();
+             const bool held = lock->acquire(dir.string()) == engine::FolderLock::Result::Held;
+             if (!lock->why().empty()) engine::log("vellora: " + lock->why());
+             return held && lock->why().empty() ? 3 : -1;
+         },
+         [] {}, [] { lock.reset(); }},
+    };
+}
+
+std::map<std::string, std::string> folderAsItIs(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = readAll(e.path());
+    return out;
+}
+
+// A single EIO at the open of settings.json set the file aside as damaged and the game
+// started afresh: progress fell from 5 to 1. Every open and read of every store's start
+// fails at each position in turn, once and for good: a file that cannot be read now is never
+// moved and never written over, the game says so in one line, and a signal is only a retry.
+TEST_F(SaveFaults, EveryOpenAndReadOfEveryStartFailsOnceAndForGoodAtEachPosition) {
+    int tried = 0;
+    std::string perReader;
+    for (const Reader& reader : readers()) {
+        const int before = tried;
+        const fs::path probe = root / (std::string(reader.name) + "-probe");
+        fs::create_directories(probe);
+        writeAll(probe / reader.file, reader.text);
+        size_t calls = 0;
+        {
+            Calls record;
+            ASSERT_EQ(reader.open(probe), 3) << reader.name;
+            calls = record.made.size();
+        }
+        reader.close();
+        ASSERT_GT(calls, 1u) << reader.name;
+        for (size_t at = 1; at <= calls; ++at) {
+            for (const bool forGood : {false, true}) {
+                for (const int err : {EIO, EACCES, ENOSPC, EINTR}) {
+                    if (err == EINTR && forGood) continue; // a signal for ever is no fault to survive
+                    SCOPED_TRACE(std::string(reader.name) + ": call " + std::to_string(at) + " of " +
+                                 std::to_string(calls) + " fails with " + std::strerror(err) +
+                                 (forGood ? ", for good" : ", once"));
+                    ++tried;
+                    const fs::path dir = root / "run";
+                    fs::remove_all(dir);
+                    fs::create_directories(dir);
+                    writeAll(dir / reader.file, reader.text);
+                    const auto folder = folderAsItIs(dir);
+                    testing::internal::CaptureStderr();
+                    int found;
+                    {
+                        Calls faulty(static_cast<int>(at), err, forGood);
+                        found = reader.open(dir);
+                    }
+                    const std::string said = testing::internal::GetCapturedStderr();
+                    if (err == EINTR || found == 3) {
+                        EXPECT_EQ(found, 3);
+                        EXPECT_EQ(said, "");
+                    } else {
+                        EXPECT_EQ(lineCount(said), 1u) << said;
+                        EXPECT_NE(said.find(reader.file), std::string::npos) << said;
+                        EXPECT_NE(said.find(std::strerror(err)), std::string::npos) << said;
+                    }
+                    EXPECT_EQ(folderAsItIs(dir), folder) << "the folder changed at the start";
+                    if (found != 3) {
+                        // Play goes on, kept in memory: nothing is written over the file.
+                        testing::internal::CaptureStderr();
+                        reader.saveNext();
+                        testing::internal::GetCapturedStderr();
+                        EXPECT_EQ(folderAsItIs(dir), folder) << "the folder changed in play";
+                    }
+                    reader.close();
+                }
+            }
+        }
+        perReader += std::string(perReader.empty() ? "" : ", ") + reader.name + " " + std::to_string(tried - before);
+    }
+    std::printf("read faults: %d cases tried (%s)\n", tried, perReader.c_str());
 }
 
 // A power cut keeps what reached the disk: the new file's data must be synced before the

@@ -53,11 +53,15 @@ protected:
 
 TEST_F(SchedulerTest, TimeScaleStretchesActionsAndUpdates) {
     // timerFrame: the first call of a 0.25 s timer, which the time scale stretches too.
-    struct Case { float scale; unsigned long endFrame; unsigned long timerFrame; };
-    const Case cases[] = {{1.0f, 60, 15}, {0.5f, 120, 30}, {0.25f, 240, 60}, {2.0f, 30, 8}};
+    // The pace is the player's speed of the whole game: it multiplies the game's own scale
+    // (a held finger's slow motion), so both at a half make a quarter.
+    struct Case { float scale; double pace; unsigned long endFrame; unsigned long timerFrame; };
+    const Case cases[] = {{1.0f, 1.0, 60, 15},  {0.5f, 1.0, 120, 30}, {0.25f, 1.0, 240, 60}, {2.0f, 1.0, 30, 8},
+                          {1.0f, 0.5, 120, 30}, {0.5f, 0.5, 240, 60}, {1.0f, 0.7, 86, 22}, {1.0f, 0.0, 60, 15}};
     for (const Case& c : cases) {
         SetUp();
         scheduler()->setTimeScale(c.scale);
+        scheduler()->setPace(c.pace);
         node->scheduleUpdate();
         node->runAction(MoveBy::create(1.0f, Vec2(10, 0)));
         unsigned long timerAt = 0;
@@ -68,10 +72,11 @@ TEST_F(SchedulerTest, TimeScaleStretchesActionsAndUpdates) {
             frames(1);
             if (node->getNumberOfRunningActions() == 0) end = Director::getInstance()->getTotalFrames();
         }
-        EXPECT_EQ(end, c.endFrame) << "scale " << c.scale;
-        EXPECT_EQ(timerAt, c.timerFrame) << "scale " << c.scale;
+        EXPECT_EQ(end, c.endFrame) << "scale " << c.scale << " pace " << c.pace;
+        EXPECT_EQ(timerAt, c.timerFrame) << "scale " << c.scale << " pace " << c.pace;
         ASSERT_FALSE(node->dts.empty());
-        EXPECT_FLOAT_EQ(node->dts[0], c.scale / 60.0f) << "scale " << c.scale;
+        const double pace = c.pace > 0 ? c.pace : 1.0; // no pace at all is no pace
+        EXPECT_FLOAT_EQ(node->dts[0], static_cast<float>(c.scale * pace / 60.0)) << "scale " << c.scale;
     }
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -176,6 +179,50 @@ TEST_F(StoreTest, UnreadableFileIsSetAsideAndStoreStartsEmpty) {
         store->setStringForKey("completed", "1");
         reopen();
         EXPECT_EQ(store->getStringForKey("completed"), "1");
+    }
+}
+
+// Two entries for one key: the last one silently won. Which is the player's cannot be told,
+// so the key is left out (the game reads its default) and the file as it was is kept aside.
+TEST_F(StoreTest, AKeyThatComesTwiceIsLeftOutAndTheFileKeptAside) {
+    const std::string text = R"({"completed": "7", "selected": "2", "completed": "1"})";
+    writeAll(file(), text);
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(store->open(dir.string()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store->hasKey("completed"));
+    EXPECT_EQ(store->getStringForKey("selected"), "2");
+    auto aside = setAsideFiles(dir);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readAll(aside[0]), text);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("the key \"completed\" comes more than once"), std::string::npos) << said;
+}
+
+// A settings.json that is a link (the player keeps the file elsewhere) was replaced by a
+// regular file at the first save, without a word. The save goes through the link.
+TEST_F(StoreTest, ASettingsFileThatIsALinkIsSavedThroughIt) {
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to a file not made yet" : "a link to the file");
+        store->clearForTests();
+        fs::remove(file());
+        fs::remove(elsewhere / "kept.json");
+        if (!dangling) writeAll(elsewhere / "kept.json", R"({"completed": "4"})");
+        fs::create_symlink("elsewhere/kept.json", file());
+        ASSERT_TRUE(store->open(dir.string()));
+        EXPECT_EQ(store->getStringForKey("completed"), dangling ? "" : "4");
+        store->setStringForKey("completed", "5");
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(fs::is_symlink(file()));
+        std::map<std::string, std::string> kept;
+        std::string why;
+        ASSERT_EQ(KeyValueStore::readFile((elsewhere / "kept.json").string(), kept, why), KeyValueStore::FileRead::Ok);
+        EXPECT_EQ(kept["completed"], "5");
+        for (const auto& e : fs::directory_iterator(elsewhere))
+            EXPECT_EQ(e.path().filename(), "kept.json"); // no temporary left behind
     }
 }
 
@@ -371,10 +418,9 @@ TEST(FolderLockTest, ASecondCopyFindsTheFolderTaken) {
     fs::remove_all(tmpl);
 }
 
-// A lock file that could not be opened (a folder, a link, a pipe, root's file after a run
-// under sudo) made the lock "unavailable", and the game saved as if it held it: two copies
-// ran side by side. The file is set aside and a fresh one made, and a second copy still
-// finds the folder taken.
+// A lock file that could not be used (a folder, a link, a pipe) made the lock "unavailable",
+// and the game saved as if it held it: two copies ran side by side. The file is set aside and
+// a fresh one made, and a second copy still finds the folder taken.
 TEST(FolderLockTest, ALockFileThatCannotBeUsedIsSetAsideAndStillKeepsASecondCopyOut) {
     using Result = engine::FolderLock::Result;
     const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
@@ -382,8 +428,6 @@ TEST(FolderLockTest, ALockFileThatCannotBeUsedIsSetAsideAndStillKeepsASecondCopy
         {"a link to /dev/zero", [](const fs::path& lock) { fs::create_symlink("/dev/zero", lock); }},
         {"a link to nowhere", [](const fs::path& lock) { fs::create_symlink("/nowhere/at/all", lock); }},
         {"a pipe", [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-        // Another user's 0600 file: the open is refused (made so here, whoever runs the test).
-        {"a file that cannot be opened", [](const fs::path& lock) { writeAll(lock, ""); }},
     };
     for (const auto& [what, make] : cases) {
         SCOPED_TRACE(what);
@@ -391,15 +435,8 @@ TEST(FolderLockTest, ALockFileThatCannotBeUsedIsSetAsideAndStillKeepsASecondCopy
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         const fs::path lock = fs::path(tmpl) / engine::FolderLock::kFileName;
         make(lock);
-        const bool refuseOpen = std::string(what) == "a file that cannot be opened";
-        int refused = 0;
-        if (refuseOpen)
-            engine::io::setHook([&](engine::io::Call c, const char* path, int) {
-                return c == engine::io::Call::Open && lock == path && refused++ == 0 ? EACCES : 0;
-            });
         engine::FolderLock first, second;
         EXPECT_EQ(first.acquire(tmpl), Result::Held);
-        engine::io::setHook(nullptr);
         EXPECT_NE(first.why().find("moved aside"), std::string::npos) << first.why();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock))) << "a fresh lock file";
         EXPECT_EQ(second.acquire(tmpl), Result::Taken);
@@ -407,6 +444,44 @@ TEST(FolderLockTest, ALockFileThatCannotBeUsedIsSetAsideAndStillKeepsASecondCopy
         EXPECT_EQ(second.acquire(tmpl), Result::Held);
         EXPECT_EQ(second.why(), "");
         second.release();
+        fs::remove_all(tmpl);
+    }
+}
+
+// A single EIO at the open of the lock file, or root's 0600 file after a run under sudo, set
+// the lock file aside as if it were damaged. A lock file that cannot be opened now stays
+// where it is, as it is; the folder's own lock still keeps a second copy out, and a signal
+// only makes the open be tried again.
+TEST(FolderLockTest, ALockFileThatCannotBeOpenedNowIsLeftAsItIs) {
+    using Result = engine::FolderLock::Result;
+    struct Case {
+        int err;
+        bool forGood;
+    };
+    for (const Case& c : {Case{EIO, false}, Case{EIO, true}, Case{EACCES, true}, Case{ENOSPC, false},
+                          Case{ENOMEM, true}, Case{EINTR, false}}) {
+        SCOPED_TRACE(std::string(std::strerror(c.err)) + (c.forGood ? ", for good" : ", once"));
+        char tmpl[] = "/tmp/vellora-lock-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const fs::path lock = fs::path(tmpl) / engine::FolderLock::kFileName;
+        writeAll(lock, "held by an earlier run\n");
+        int failed = 0;
+        engine::io::setHook([&](engine::io::Call call, const char* path, int) {
+            return call == engine::io::Call::Open && lock == path && (c.forGood || failed++ == 0) ? c.err : 0;
+        });
+        engine::FolderLock first, second;
+        EXPECT_EQ(first.acquire(tmpl), Result::Held);
+        EXPECT_EQ(second.acquire(tmpl), Result::Taken);
+        engine::io::setHook(nullptr);
+        if (c.err == EINTR)
+            EXPECT_EQ(first.why(), "");
+        else
+            EXPECT_EQ(first.why(), std::string("vellora.lock cannot be opened (") + std::strerror(c.err) +
+                                       "); the folder's own lock keeps other copies out");
+        EXPECT_EQ(readAll(lock), "held by an earlier run\n");
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(tmpl)) files += !e.path().empty();
+        EXPECT_EQ(files, 1u) << "nothing set aside";
         fs::remove_all(tmpl);
     }
 }

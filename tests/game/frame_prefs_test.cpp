@@ -162,17 +162,51 @@ TEST_F(FramePrefsStore, ValuesAreDecimalText) {
     EXPECT_EQ(prefs.getStringForKey("s", ""), "hello");
 }
 
+// A value is read only when the whole text is one of its type: "12abc" read as 12 and "7x"
+// as 7, and a bool of "2" as false, with no word. Damage reads as the default (true and 99
+// here), is said, and the file that held it is copied aside.
 TEST_F(FramePrefsStore, ParsingOfStoredText) {
-    struct Case { std::string text; bool asBool; int asInt; };
+    struct Case { std::string text; bool asBool; int asInt; float asFloat; };
+    constexpr float kDef = 2.5f;
     const Case cases[] = {
-        {"1", true, 1}, {"2", false, 2}, {"0", false, 0}, {"12abc", false, 12}, {"abc", false, 0}, {" 7", false, 7},
+        {"1", true, 1, 1.0f},          {"0", false, 0, 0.0f},          {"-42", true, -42, -42.0f},
+        {"2", true, 2, 2.0f},          {"0.500000", true, 99, 0.5f},   {"12abc", true, 99, kDef},
+        {"7x", true, 99, kDef},        {"abc", true, 99, kDef},        {" 7", true, 99, kDef},
+        {"1 ", true, 99, kDef},        {"+1", true, 99, 1.0f},         {"99999999999", true, 99, 99999999999.0f},
+        {"nan", true, 99, kDef},       {"1e99", true, 99, kDef},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
         prefs.setStringForKey("k", c.text);
-        EXPECT_EQ(prefs.getBoolForKey("k", true), c.asBool) << c.text;
+        bool found = false;
+        EXPECT_EQ(prefs.getBoolForKey("k", true, [&](bool f) { found = f; }), c.asBool);
+        EXPECT_EQ(found, c.text == "0" || c.text == "1");
         prefs.setStringForKey("k", c.text);
-        EXPECT_EQ(prefs.getIntegerForKey("k", 99), c.asInt) << c.text;
+        EXPECT_EQ(prefs.getIntegerForKey("k", 99), c.asInt);
+        prefs.setStringForKey("k", c.text);
+        EXPECT_FLOAT_EQ(prefs.getFloatForKey("k", kDef), c.asFloat);
     }
+}
+
+// A flipped bit that still deciphers to text made progress 0 without a word or a copy.
+TEST_F(FramePrefsStore, AValueThatIsNotWhollyItsTypeKeepsTheFileAsItWasAside) {
+    const std::string damaged = "{\n    \"" + QxEncryption::encryptString("completed") + "\": \"" +
+                                QxEncryption::encryptString("5x") + "\"\n}\n";
+    store()->close();
+    test_support::writeAll(dir_ / "settings.json", damaged);
+    store()->open(dir_.string());
+    engine::setLogQuiet(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(prefs.getIntegerForKey("completed", 0), 0);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(store()->flush());
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test_support::readAll(aside[0]), damaged);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("\"completed\" is not a whole number"), std::string::npos) << logged;
 }
 
 TEST_F(FramePrefsStore, MissingEntries) {

@@ -1,4 +1,5 @@
 // Slow motion: the clock's curves, and what a level does with them.
+#include "game/access/AccessSettings.h"
 #include "game/gameplay/QxTouch3D.h"
 #include "game/gameplay/SlowMotionLayer.h"
 #include "tests/game/gameplay_fixture.h"
@@ -114,6 +115,27 @@ TEST_F(SlowMotionLevelTest, LevelWithoutSlowMotionTouchesNothing) {
     EXPECT_FLOAT_EQ(scheduler->getTimeScale(), 0.5f);
     EXPECT_FLOAT_EQ(level->getScale(), 1.0f);
     EXPECT_EQ(glow->getGlowSprite()->getOpacity(), 17);
+}
+
+// For a player who cannot hold: presses take turns at putting the finger down (a launch,
+// and time slows) and lifting it (time comes back, nothing launches).
+TEST_F(SlowMotionLevelTest, AsAToggleOnePressSlowsAndTheNextLetsGo) {
+    game::Access::setSlowToggle(true);
+    auto* scheduler = engine::Director::getInstance()->getScheduler();
+    game::Player* first = addPlayer({300, 100}, 0, true);
+    game::Player* second = addPlayer({900, 100}, 0, false);
+    tap();
+    EXPECT_TRUE(first->getSwing()) << "the first press launches";
+    frames(30); // not so long that the dot leaves the screen, which would end the slowing
+
+    EXPECT_LT(scheduler->getTimeScale(), 0.2f) << "and stays down though the switch was let go";
+    tap();
+    frames(60);
+    EXPECT_FLOAT_EQ(scheduler->getTimeScale(), 1.0f);
+    EXPECT_FALSE(second->getSwing()) << "the press that lets go launches nothing";
+    tap();
+    EXPECT_TRUE(second->getSwing());
+    game::Access::setSlowToggle(false);
 }
 
 TEST_F(SlowMotionLevelTest, GlowAlphaIsLimited) {

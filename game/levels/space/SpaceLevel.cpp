@@ -9,6 +9,7 @@
 #include "engine/actions/ActionInterval.h"
 #include "engine/base/Random.h"
 #include "engine/core/AudioEngine.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/SoundState.h"
 #include "game/gameplay/PathParser.h"
@@ -44,6 +45,9 @@ constexpr float kTargetSize = 0.05f; // of the frame's width
 constexpr float kOrbitRadius = 0.7f; // of the planet's width
 
 constexpr engine::Color3B kShipColor{50, 93, 121};
+// The arrival's glow and wave with reduced motion.
+constexpr engine::Color3B kSoftGlow{150, 178, 196};
+constexpr int kSoftWave = 70;
 constexpr engine::Color3B kEngineColor{169, 57, 41};
 constexpr int kEngineDots[] = {0, 22};
 constexpr float kShipScale = 0.25f;
@@ -410,10 +414,14 @@ void SpaceLevel::arrive() {
     const engine::Size size = getContentSize();
 
     director->playSound("complete_space_planet_appear.mp3");
+    // With reduced motion the ship glows softly and slowly instead of lighting up white.
+    const bool soft = Access::reducedMotion();
+    const engine::Color3B glow = soft ? kSoftGlow : engine::Color3B::WHITE;
+    const float rise = soft ? 1.8f : 0.6f, fall = soft ? 2.0f : 1.0f;
     for (size_t i = 0; i < ship_->dots().size(); ++i) {
         if (std::find(std::begin(kEngineDots), std::end(kEngineDots), static_cast<int>(i)) != std::end(kEngineDots)) continue;
         ship_->dots()[i]->runAction(
-            engine::Sequence::create(engine::TintTo::create(0.6f, engine::Color3B::WHITE), engine::TintTo::create(1.0f, kShipColor)));
+            engine::Sequence::create(engine::TintTo::create(rise, glow), engine::TintTo::create(fall, kShipColor)));
     }
 
     auto planet = engine::Sprite::create("last_planet.png");
@@ -424,10 +432,10 @@ void SpaceLevel::arrive() {
         if (picture.width * scale < size.width) scale = size.width / picture.width;
         planet->setScale(scale);
     }
-    const float rise = planet->getBoundingBox().size.height;
-    planet->setPosition(Vec2(0.5f * size.width - getPositionX(), -rise));
+    const float climb = planet->getBoundingBox().size.height;
+    planet->setPosition(Vec2(0.5f * size.width - getPositionX(), -climb));
     addChild(planet, 99);
-    planet->runAction(engine::EaseOut::create(engine::MoveBy::create(15.0f, Vec2(0, rise)), 2.4f));
+    planet->runAction(engine::EaseOut::create(engine::MoveBy::create(15.0f, Vec2(0, climb)), 2.4f));
     lastPlanet_ = planet;
 
     ship_->runAction(engine::RotateTo::create(15.0f, 175));
@@ -448,7 +456,8 @@ void SpaceLevel::arrive() {
         const float full = wave->getContentSize().height > 0 ? f.height / wave->getContentSize().height : 1.0f;
         wave->runAction(engine::Sequence::create(
             engine::EaseOut::create(
-                engine::Spawn::create(engine::Sequence::create(engine::FadeTo::create(0.6f, 160), engine::FadeTo::create(1.2f, 0)),
+                engine::Spawn::create(engine::Sequence::create(engine::FadeTo::create(0.6f, Access::reducedMotion() ? kSoftWave : 160),
+                                                                            engine::FadeTo::create(1.2f, 0)),
                                       engine::ScaleTo::create(1.8f, full)),
                 3.0f),
             engine::RemoveSelf::create()));

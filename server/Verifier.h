@@ -1,0 +1,70 @@
+#pragma once
+// Proving wins: a bounded number of verifier threads, a bounded queue before them, and every
+// replay played by a worker process of its own (the game's code runs on singletons, one
+// level at a time in a process), limited in CPU time, memory and wall time. A full queue
+// refuses at once, so a burst of wins is answered 429 rather than left to wait.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/LevelReplay.h"
+
+namespace server {
+
+struct VerifyJob {
+    int level = 0, width = 1280, height = 720;
+    uint64_t seed = 1;
+    std::string script; // the input script's text, as sent
+};
+
+struct VerifyResult {
+    host::Verdict verdict = host::Verdict::Failed;
+    std::string reason;
+};
+
+struct VerifierLimits {
+    unsigned threads = 2;
+    size_t queue = 64;
+    unsigned cpuSeconds = 20;           // CPU time a replay may use
+    uint64_t memoryBytes = 1ull << 30; // address space of a worker
+    unsigned wallSeconds = 60;          // however the machine is loaded
+};
+
+class Verifier {
+public:
+    // worker: the program that plays a replay when started with --verify-worker (this server).
+    Verifier(std::string worker, VerifierLimits limits);
+    ~Verifier();
+    Verifier(const Verifier&) = delete;
+    Verifier& operator=(const Verifier&) = delete;
+
+    using Done = std::function<void(const VerifyResult&)>;
+    // Queues a job; done is called on a verifier thread when it is played. False when the
+    // queue is full (nothing is queued).
+    bool submit(VerifyJob job, Done done);
+    // Plays one job on the calling thread.
+    VerifyResult verify(const VerifyJob& job) const;
+    size_t queued() const;
+
+private:
+    void work();
+
+    std::string worker_;
+    VerifierLimits limits_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<VerifyJob, Done>> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The worker's side (vellora-server --verify-worker CPU_SECONDS MEMORY_BYTES): reads one job
+// from standard input, plays it, writes the verdict on standard output. Returns the exit status.
+int runVerifyWorker(int argc, char** argv);
+
+} // namespace server

@@ -1,0 +1,172 @@
+// Every committed solution, sent as a win as it stands, is proven by the server's verifier;
+// its twin with the last tap moved out of its window is refused. Claims for another level,
+// another size or past the bounds are refused too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "server/Verifier.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Replay {
+    fs::path file;
+    int level = 0, width = 1280, height = 720;
+    std::string script;
+    long loses = -1; // the "# Loses:" frame
+};
+
+Replay load(const fs::path& file) {
+    Replay r;
+    r.file = file;
+    r.level = std::stoi(file.stem().string());
+    r.script = readText(file);
+    std::smatch m;
+    if (std::regex_search(r.script, m, std::regex("# Size: ([0-9]+)x([0-9]+)"))) {
+        r.width = std::stoi(m[1]);
+        r.height = std::stoi(m[2]);
+    }
+    if (std::regex_search(r.script, m, std::regex("# Loses: ([0-9]+)"))) r.loses = std::stol(m[1]);
+    return r;
+}
+
+// The last tap moved to the frame the solver tried it at and lost (one frame early without
+// one), the events after it with it.
+std::string losingTwin(const Replay& r) {
+    std::vector<std::string> lines;
+    std::istringstream in(r.script);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    size_t lastDown = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(" down ") != std::string::npos && lines[i][0] != '#') lastDown = i;
+    EXPECT_LT(lastDown, lines.size()) << r.file << " has no tap";
+    const long frame = std::stol(lines[lastDown]);
+    const long shift = r.loses >= 0 ? r.loses - frame : -1;
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i >= lastDown && !lines[i].empty() && lines[i][0] != '#') {
+            const size_t space = lines[i].find(' ');
+            out += std::to_string(std::stol(lines[i]) + shift) + lines[i].substr(space) + "\n";
+        } else {
+            out += lines[i] + "\n";
+        }
+    }
+    return out;
+}
+
+const server::Verifier& verifier() {
+    static server::Verifier v(VELLORA_SERVER_BIN, server::VerifierLimits{});
+    return v;
+}
+
+server::VerifyResult verify(int level, int width, int height, const std::string& script) {
+    server::VerifyJob job;
+    job.level = level;
+    job.width = width;
+    job.height = height;
+    job.script = script;
+    return verifier().verify(job);
+}
+
+std::vector<std::string> replayFiles() {
+    std::vector<std::string> out;
+    const fs::path root = fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays";
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (std::regex_match(e.path().filename().string(), std::regex("[0-9]{3}\\.txt")))
+            out.push_back(fs::relative(e.path(), root).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class CommittedReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CommittedReplay, IsAcceptedAndItsLosingTwinRefused) {
+    const Replay r = load(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / GetParam());
+    const server::VerifyResult won = verify(r.level, r.width, r.height, r.script);
+    EXPECT_EQ(won.verdict, host::Verdict::Won) << won.reason;
+    const server::VerifyResult lost = verify(r.level, r.width, r.height, losingTwin(r));
+    EXPECT_EQ(lost.verdict, host::Verdict::Lost) << lost.reason;
+    EXPECT_FALSE(lost.reason.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, CommittedReplay, ::testing::ValuesIn(replayFiles()), [](const auto& info) {
+    std::string name = info.param;
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+});
+
+TEST(ServerVerifier, RefusesClaimsThatAreNotTheirLevelsWin) {
+    const Replay second = load(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "001.txt");
+    const Replay wide = load(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "2560x1080" / "030.txt");
+    struct Case {
+        const char* what;
+        int level, width, height;
+        std::string script;
+        host::Verdict verdict;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another level's solution", 2, 1280, 720, second.script, host::Verdict::Lost, ""},
+        {"at another size", 30, 1280, 720, wide.script, host::Verdict::Lost, ""},
+        {"a level that does not exist", 68, 1280, 720, second.script, host::Verdict::Refused, "no level 68"},
+        {"a negative level", -1, 1280, 720, second.script, host::Verdict::Refused, "no level"},
+        {"a screen out of range", 1, 100000, 720, second.script, host::Verdict::Refused, "out of range"},
+        {"taps past the last frame allowed", 1, 1280, 720, "36001 down 640 360\n36002 up 640 360\n",
+         host::Verdict::Refused, "past frame"},
+        {"no input", 1, 1280, 720, "# nothing\n", host::Verdict::Refused, "no input"},
+        {"a script that does not parse", 1, 1280, 720, "10 jump 640 360\n", host::Verdict::Refused, "script:1"},
+        {"frames going backwards", 1, 1280, 720, "20 down 640 360\n10 up 640 360\n", host::Verdict::Refused, "script:2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const server::VerifyResult r = verify(c.level, c.width, c.height, c.script);
+        EXPECT_EQ(r.verdict, c.verdict) << r.reason;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    }
+    // The wide solution does win at its own size.
+    EXPECT_EQ(verify(30, 2560, 1080, wide.script).verdict, host::Verdict::Won);
+}
+
+TEST(ServerVerifier, AReplayPastItsTimeIsStoppedAndRefused) {
+    server::VerifierLimits none;
+    none.wallSeconds = 0;
+    server::Verifier v(VELLORA_SERVER_BIN, none);
+    server::VerifyJob job;
+    job.script = readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "000.txt");
+    const server::VerifyResult r = v.verify(job);
+    EXPECT_EQ(r.verdict, host::Verdict::Refused) << r.reason;
+    EXPECT_NE(r.reason.find("longer than"), std::string::npos) << r.reason;
+}
+
+TEST(ServerVerifier, AFullQueueRefusesAtOnceAndEveryQueuedJobIsAnswered) {
+    server::VerifierLimits small;
+    small.threads = 1;
+    small.queue = 2;
+    std::atomic<int> answered{0};
+    int refused = 0;
+    {
+        server::Verifier v(VELLORA_SERVER_BIN, small);
+        server::VerifyJob job;
+        job.level = 0;
+        job.script = readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "000.txt");
+        for (int i = 0; i < 10; ++i)
+            if (!v.submit(job, [&](const server::VerifyResult&) { ++answered; })) ++refused;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(answered + refused, 10);
+}
+
+} // namespace
