@@ -17,7 +17,7 @@ namespace {
 bool storedInt(const std::string& path, const char* key, int min, int max, int& out) {
     std::map<std::string, std::string> entries;
     std::string whyNot;
-    if (!engine::KeyValueStore::readFile(path, entries, whyNot)) return false;
+    if (engine::KeyValueStore::readFile(path, entries, whyNot) != engine::KeyValueStore::FileRead::Ok) return false;
     const auto it = entries.find(QxEncryption::encryptString(key));
     if (it == entries.end()) return false;
     const std::string text = QxEncryption::decryptString(it->second);
