@@ -72,8 +72,8 @@
     const note = document.createElement('div');
     note.className = 'storage-note';
     note.setAttribute('role', 'status');
-    note.textContent = 'This browser does not let Vellora keep anything on this site, so your progress will ' +
-      'not be kept when the page closes.';
+    note.textContent = 'Vellora cannot keep anything in this browser\'s storage, so your progress will not be ' +
+      'kept when the page closes.';
     document.body.appendChild(note);
     setTimeout(() => note.classList.add('done'), 10000);
   }

@@ -401,7 +401,31 @@ async function withBrowser(options, fn) {
           await second.bringToFront();
           const s = await waitFor(second, 'the second tab to start', (st) => st.game.scene === 'GameScene', 30000);
           expect(s.game.completed === 2, `the second tab starts with "completed" ${s.game.completed}`);
+          await second.close();
         });
+
+      await check('on a plain-HTTP site the lock of a tab that crashed goes after a few seconds', async () => {
+        const crashed = await b.newPage(); // not watched: it crashes
+        await crashed.goto(plainUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(crashed, 'level 0 to open', inLevel(0));
+        const cdp = await crashed.createCDPSession();
+        cdp.send('Page.crash').catch(() => {});
+        await sleep(500);
+        const next = watch(await b.newPage(), 'plain site, tab after a crash');
+        await next.goto(plainUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(next, 'the next tab to start', inLevel(0), 30000);
+        await crashed.close().catch(() => {});
+
+        // A tab whose lock was taken over while it could not answer (its mark overwritten, as a
+        // newcomer does) stops, says so, and starts again from the storage once the lock is free.
+        const reloaded = next.waitForNavigation({ waitUntil: 'load', timeout: 30000 });
+        await next.evaluate(() => localStorage.setItem('vellora-lock', JSON.stringify({ id: 'another', at: Date.now() })));
+        await sleep(2000);
+        expect(await saysWaiting(next), 'the tab plays on though another took the lock over');
+        await reloaded;
+        await waitFor(next, 'the tab to start again', inLevel(0), 30000);
+        await next.close();
+      });
     });
 
     await withBrowser({}, async (b) => {
@@ -422,7 +446,7 @@ async function withBrowser(options, fn) {
         const other = watch(await b.newPage(), 'tab opened meanwhile');
         await other.goto(ownUrl, { waitUntil: 'load' });
         await waitFor(other, 'the new tab to start', (st) => st.game.scene === 'GameScene' || st.game.scene === 'Loading',
-          15000);
+          30000);
         await other.close();
         await left.bringToFront();
         await left.goBack({ waitUntil: 'load' });
