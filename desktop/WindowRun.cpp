@@ -256,6 +256,7 @@ int runWindow(const host::Options& given) {
                     if (!drawn && !unseen) ++notShown;
                 } else
                     director->countIdleFrame();
+                host.afterFrame();
             }
             if (engine::logVerbose() && frame - firstStep > 1 && !unseen && !idle)
                 engine::logInfo("window: frames " + std::to_string(firstStep) + " to " + std::to_string(frame - 2) +

@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#ifndef __EMSCRIPTEN__
+#include "desktop/CurlTransport.h"
+#endif
 #include "host/HeadlessRun.h"
 #include "desktop/Monkey.h"
 #include "host/Options.h"
@@ -23,6 +26,9 @@ int main(int argc, char** argv) {
     case host::ParseResult::Run: break;
     }
     engine::setLogVerbose(options.verbose);
+#ifndef __EMSCRIPTEN__
+    host::setTransportFactory(desktop::makeCurlTransport);
+#endif
     if (options.monkey > 0)
         return desktop::runMonkey(options, argv);
     if (options.solve.active())

@@ -55,6 +55,7 @@ int runFrames(const Options& options, const std::vector<InputEvent>& script, Hos
                 backend->draw(director->getRenderer(), engine::Color3B::BLACK);
             }
         }
+        host.afterFrame();
         framesRun = f + 1;
         for (const auto& s : options.screenshots) {
             std::string error;

@@ -2,7 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -13,6 +19,8 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Platform.h"
 #include "game/GameEntry.h"
+#include "game/frame/GameDirector.h"
+#include "game/frame/QxUserDefault.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
 
@@ -21,6 +29,11 @@
 #endif
 
 namespace fs = std::filesystem;
+
+namespace {
+// How long the end of a run waits for the games server to take what waits.
+constexpr double kGamesServerSeconds = 5;
+} // namespace
 
 namespace host {
 
@@ -114,6 +127,7 @@ Host::Launch Host::launch() {
                                             : services::makeRecordingAnalytics());
         services::GamesService::install(
             services::makeLocalGamesService((fs::path(dataDir) / "games.json").string(), saving));
+        startGamesServer(dataDir, saving);
     } else {
         services::Analytics::install(services::makeRecordingAnalytics());
         services::GamesService::install(services::makeLocalGamesService(""));
@@ -131,10 +145,78 @@ Host::Launch Host::launch() {
     // A run that saves nothing must still say, at its end, whether that lost anything.
     if (!saving || !lock_.held())
         progressAtLaunch_ = game::levelProgress();
+    recorder_.start();
     return Launch::Ok;
 }
 
+namespace {
+// The games server chosen with --games-server, kept in the data folder for later runs.
+std::string keptGamesServer(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    rapidjson::Document d;
+    d.Parse(text.str().c_str());
+    if (!d.IsObject() || !d.HasMember("url") || !d["url"].IsString()) return "";
+    const std::string url = d["url"].GetString();
+    return serverUrlProblem(url).empty() ? url : "";
+}
+} // namespace
+
+void Host::startGamesServer(const std::string& dataDir, bool saving) {
+    const fs::path file = fs::path(dataDir) / "games-server.json";
+    std::string url = options_.gamesServer;
+    if (url == "off") {
+        std::error_code ec;
+        if (saving) fs::remove(file, ec);
+        return;
+    }
+    if (url.empty()) {
+        url = keptGamesServer(file);
+    } else if (saving) {
+        rapidjson::StringBuffer b;
+        rapidjson::Writer<rapidjson::StringBuffer> w(b);
+        w.StartObject();
+        w.Key("url");
+        w.String(url.c_str());
+        w.EndObject();
+        std::string why;
+        if (!engine::writeFileAtomically(file.string(), b.GetString(), &why))
+            engine::log("vellora: cannot keep the games server's address: " + why);
+    }
+    if (url.empty()) return;
+    if (!haveTransport()) {
+        engine::logOnce("vellora: this build cannot reach a games server; the scores stay on this machine");
+        return;
+    }
+    client_ = std::make_unique<GamesClient>(url, dataDir, saving);
+    services::GamesService::install(makeServerGamesService(
+        services::makeLocalGamesService((fs::path(dataDir) / "games.json").string(), saving), *client_, recorder_,
+        options_.width, options_.height, options_.seed));
+}
+
+// Progress follows the player: what the server verified counts here too, and "completed"
+// never falls.
+void Host::takeRemoteProgress() {
+    if (!client_ || !app_) return;
+    const int remote = std::min(client_->remoteCompleted(), game::GameDirector::kLevelCount);
+    auto prefs = game::QxUserDefault::getInstance();
+    if (remote > prefs->getIntegerForKey("completed", 0)) prefs->setIntegerForKey("completed", remote);
+}
+
+void Host::afterFrame() {
+    if (!client_) return;
+    recorder_.afterFrame();
+    takeRemoteProgress();
+}
+
 std::string Host::shutdown() {
+    // The server has a few seconds for what waits; the rest stays queued for the next run.
+    if (client_) {
+        client_->finish(kGamesServerSeconds);
+        takeRemoteProgress();
+    }
+    recorder_.stop();
     // Whatever is still unsaved gets a last try, while the lock is held.
     std::vector<std::string> lost;
     auto* store = engine::KeyValueStore::getInstance();
@@ -154,6 +236,7 @@ std::string Host::shutdown() {
         lost.push_back(events);
     services::Analytics::install(nullptr);
     services::GamesService::install(nullptr);
+    client_.reset();
     lock_.release();
     std::string said;
     for (const std::string& what : lost)
@@ -162,6 +245,7 @@ std::string Host::shutdown() {
 }
 
 void Host::dispatch(const InputEvent& e, int finger) {
+    if (client_) recorder_.record(e);
     auto* events = engine::Director::getInstance()->getEventDispatcher();
     // Scripts and windows count y down from the top; the game counts it up from the bottom.
     engine::Vec2 at(e.x, static_cast<float>(options_.height) - e.y);

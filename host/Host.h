@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "host/AttemptRecorder.h"
+#include "host/GamesClient.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
 #include "engine/core/Application.h"
@@ -42,6 +44,9 @@ public:
 
     // Hands one input event to the game; the finger is 0 for the mouse and scripts.
     void dispatch(const InputEvent& e, int finger = 0);
+    // After every frame the run steps (drawn, dropped or idle in the background): the attempt
+    // being played is followed, and progress heard from the games server reaches the game.
+    void afterFrame();
     bool inBackground() const { return background_; }
 
 private:
@@ -53,6 +58,10 @@ private:
     bool saving_ = false;
     std::string whyNotSaving_; // why this run may not save, for the line that says it lost progress
     int progressAtLaunch_ = -1;
+    void startGamesServer(const std::string& dataDir, bool saving);
+    void takeRemoteProgress();
+    AttemptRecorder recorder_;
+    std::unique_ptr<GamesClient> client_; // with a games server only
 };
 
 } // namespace host

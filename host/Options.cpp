@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 
+#include "host/ServerUrl.h"
 #include "host/InputScript.h"
 #include "engine/base/Log.h"
 
@@ -67,6 +68,8 @@ std::string helpText(const std::string& program) {
            "                         closes by itself after the Nth (default: when it is closed); headless,\n"
            "                         600 (with --input at least 600 past the script's last event)\n"
            "  --verbose              also log what the game does (scores, messages) on standard error\n"
+           "  --games-server URL     play with a games server: every level completed is sent to it and\n"
+           "                         proven there (kept for later runs; off: back to the local scores)\n"
            "\n"
            "Window only:\n"
            "  --fullscreen           start in fullscreen\n"
@@ -110,6 +113,9 @@ std::string helpText(const std::string& program) {
            "                         aside as settings.json.corrupt-TIME (one that cannot be read now is\n"
            "                         left as it is, and the run saves nothing over it)\n"
            "  window.json            the window's size and fullscreen state, for the next start\n"
+           "  games-server.json      the games server chosen with --games-server\n"
+           "  server-account.json    the account on that server (its token: keep it private)\n"
+           "  pending-wins.json      levels completed that wait for the server to prove them\n"
            "  vellora.lock           held while a copy of the game runs on the folder\n"
            "  games.json             the local scores and achievements\n"
            "  analytics.jsonl        what the game reports, one event a line\n"
@@ -231,6 +237,16 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
             }
             (arg == "--input" ? o.inputFile : arg == "--dump" ? o.dumpFile : arg == "--data-dir" ? o.dataDir
                                                                                                     : o.recordFile) = v;
+        } else if (arg == "--games-server") {
+            if (!value(v))
+                return ParseResult::Error;
+            if (v != "off") {
+                if (std::string problem = serverUrlProblem(v); !problem.empty()) {
+                    error = "--games-server: " + problem;
+                    return ParseResult::Error;
+                }
+            }
+            o.gamesServer = v;
         } else if (arg == "--screenshot") {
             if (!value(v))
                 return ParseResult::Error;

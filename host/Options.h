@@ -28,6 +28,7 @@ struct Options {
     std::vector<Screenshot> screenshots;
     std::string dataDir; // "" = the standard data folder
     std::string recordFile;
+    std::string gamesServer; // --games-server: "" not given, "off", or the server's address
     unsigned long monkey = 0; // --monkey N: N random events with the progress rules checked
     game::LaunchOptions launch;
     SolveOptions solve;

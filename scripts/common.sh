@@ -11,7 +11,7 @@ VELLORA_PACKAGES=(
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev file desktop-file-utils appstream
-  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev
+  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev
 )
 # scripts/test adds these: clang and its runtimes build the fuzzing and leak-checked run of CI;
 # lintian checks the Debian package; the games server's tests start PostgreSQL clusters of

@@ -78,6 +78,32 @@ std::string bearer(const std::string& header) {
 
 } // namespace
 
+bool parseWin(const std::string& body, VerifyJob& job, std::string& error) {
+    rapidjson::Document doc;
+    if (!parseStrictJson(body, doc, error)) return false;
+    auto fail = [&](const std::string& why) {
+        error = why;
+        return false;
+    };
+    if (!doc.IsObject()) return fail("the body is a JSON object");
+    for (const auto& m : doc.GetObject()) {
+        const std::string name(m.name.GetString(), m.name.GetStringLength());
+        if (name != "level" && name != "size" && name != "seed" && name != "script")
+            return fail("the win has no field \"" + name + "\"");
+    }
+    if (!doc.HasMember("level") || !doc["level"].IsInt()) return fail("\"level\" is the level's play index");
+    job.level = doc["level"].GetInt();
+    if (!doc.HasMember("size") || !doc["size"].IsString() || !parseSize(doc["size"].GetString(), job.width, job.height))
+        return fail("\"size\" is the screen size, as \"1280x720\"");
+    if (doc.HasMember("seed")) {
+        if (!doc["seed"].IsUint64()) return fail("\"seed\" is a whole number");
+        job.seed = doc["seed"].GetUint64();
+    }
+    if (!doc.HasMember("script") || !doc["script"].IsString()) return fail("\"script\" is the input script");
+    job.script.assign(doc["script"].GetString(), doc["script"].GetStringLength());
+    return true;
+}
+
 Response Api::error(int status, const std::string& message) {
     return json(status, object([&](Writer& w) { text(w, "error", message); }));
 }
@@ -229,26 +255,9 @@ void Api::route(const Request& r, const Reply& reply) {
 
 void Api::postWin(const Request& r, const std::string& id, const Reply& reply) {
     if (int wait = wins_.take(id); wait > 0) return reply(tooMany(wait, "too many wins sent; try again later"));
-    rapidjson::Document doc;
-    std::string why;
-    if (!parseStrictJson(r.body, doc, why)) return reply(error(400, why));
-    if (!doc.IsObject()) return reply(error(400, "the body is a JSON object"));
-    for (const auto& m : doc.GetObject()) {
-        const std::string name = m.name.GetString();
-        if (name != "level" && name != "size" && name != "seed" && name != "script")
-            return reply(error(400, "the win has no field \"" + name + "\""));
-    }
     VerifyJob job;
-    if (!doc.HasMember("level") || !doc["level"].IsInt()) return reply(error(400, "\"level\" is the level's play index"));
-    job.level = doc["level"].GetInt();
-    if (!doc.HasMember("size") || !doc["size"].IsString() || !parseSize(doc["size"].GetString(), job.width, job.height))
-        return reply(error(400, "\"size\" is the screen size, as \"1280x720\""));
-    if (doc.HasMember("seed")) {
-        if (!doc["seed"].IsUint64()) return reply(error(400, "\"seed\" is a whole number"));
-        job.seed = doc["seed"].GetUint64();
-    }
-    if (!doc.HasMember("script") || !doc["script"].IsString()) return reply(error(400, "\"script\" is the input script"));
-    job.script.assign(doc["script"].GetString(), doc["script"].GetStringLength());
+    std::string why;
+    if (!parseWin(r.body, job, why)) return reply(error(400, why));
 
     // A level already proven costs no second replay.
     const auto me = accounts_.get(id);

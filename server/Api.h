@@ -40,6 +40,10 @@ struct ApiSettings {
     double winRate = 2, winBurst = 40;
 };
 
+// Reads a win's body, {"level", "size", "seed", "script"} (seed optional): false with error
+// saying what is wrong.
+bool parseWin(const std::string& body, VerifyJob& job, std::string& error);
+
 class Api {
 public:
     using Clock = std::function<int64_t()>; // seconds since the epoch

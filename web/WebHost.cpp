@@ -6,6 +6,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "engine/base/Log.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -31,21 +32,35 @@ bool WebHost::start(const host::Options& options) {
         std::fprintf(stderr, "vellora: cannot start SDL: %s\n", SDL_GetError());
         return false;
     }
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEMOTION, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
-                        SDL_FINGERUP, SDL_FINGERMOTION})
+    // SDL's mouse moves stay: the first after an arrow key hides the key frame, as in a window.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN, SDL_FINGERUP,
+                        SDL_FINGERMOTION})
         SDL_EventState(type, SDL_IGNORE);
-    // A size that differs from the page's: SDL then takes the canvas's size from the page
-    // (the whole browser window) and follows it, in the screen's own pixels.
+    // WebGL at the screen's own pixels: the canvas holds as many pixels as the screen shows in
+    // its place. A size that differs from the page's: SDL then takes the canvas's size from the
+    // page (the whole browser window) and follows it.
+    // A 2D picture needs no depth buffer, which WebGL would otherwise clear with every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     window_ = SDL_CreateWindow("Vellora", 0, 0, 1, 1, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        std::fprintf(stderr, "vellora: cannot make the canvas: %s\n", SDL_GetError());
-        return false;
-    }
-    backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height);
+    if (window_)
+        backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height,
+                                                       engine::SdlBackend::WindowRenderer::AcceleratedOnly);
     if (!backend_) {
-        std::fprintf(stderr, "vellora: cannot draw on the canvas (WebGL): %s\n", SDL_GetError());
+        // No WebGL: SDL's software renderer puts its picture into a 2D canvas, one canvas pixel
+        // a page pixel (its framebuffer knows no other), and the browser scales that up.
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = SDL_CreateWindow("Vellora", 0, 0, 1, 1, SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            std::fprintf(stderr, "vellora: cannot make the canvas: %s\n", SDL_GetError());
+            return false;
+        }
+        backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height);
+    }
+    if (!backend_) {
+        std::fprintf(stderr, "vellora: cannot draw on the canvas: %s\n", SDL_GetError());
         return false;
     }
+    engine::logInfo("canvas: " + backend_->description());
     auto* director = engine::Director::getInstance();
     director->setRenderBackend(backend_.get());
     engine::setGameWindow(window_); // the game's short messages go to the page's title
@@ -116,6 +131,16 @@ void WebHost::pointer(PointerKind kind, int id, float x, float y, float force, f
     }
 }
 
+bool WebHost::play(const std::string& script, std::string& error) {
+    std::vector<host::InputEvent> events;
+    if (!host::parseInputScript(script, "script", events, error)) return false;
+    const unsigned long now = engine::Director::getInstance()->getTotalFrames();
+    std::erase_if(events, [now](const host::InputEvent& e) { return e.frame < now; });
+    script_ = std::move(events);
+    scriptNext_ = 0;
+    return true;
+}
+
 void WebHost::visibility(bool visible) {
     if (!host_ || stopped_) return;
     if (!visible && !fingers_.empty()) {
@@ -141,10 +166,13 @@ void WebHost::frame(double now) {
         // Input reaches the game at the start of a frame, before its updates.
         for (const auto& p : pending_) host_->dispatch(p.event, p.finger);
         pending_.clear();
+        for (; scriptNext_ < script_.size() && script_[scriptNext_].frame == director->getTotalFrames(); ++scriptNext_)
+            host_->dispatch(script_[scriptNext_]);
         if (director->isAnimating())
             director->mainLoop(s == steps - 1);
         else
             director->countIdleFrame();
+        host_->afterFrame();
     }
     if (steps > 0 && !director->isAnimating()) {
         // The clock stands still in the background, but the canvas still shows the game.
@@ -170,6 +198,18 @@ std::string WebHost::stateJson() const {
     auto* director = engine::Director::getInstance();
     doc.AddMember("frame", static_cast<uint64_t>(director->getTotalFrames()), alloc);
     doc.AddMember("timeScale", director->getScheduler()->getTimeScale(), alloc);
+    // The game's picture in pixels, and where it sits in the canvas's pixels now.
+    rapidjson::Value picture(rapidjson::kObjectType);
+    picture.AddMember("width", options_.width, alloc);
+    picture.AddMember("height", options_.height, alloc);
+    if (backend_) {
+        const engine::Letterbox fit = backend_->currentFit();
+        picture.AddMember("left", fit.left, alloc);
+        picture.AddMember("top", fit.top, alloc);
+        picture.AddMember("scale", fit.scale, alloc);
+        picture.AddMember("software", backend_->drawsInSoftware(), alloc);
+    }
+    doc.AddMember("picture", picture, alloc);
     rapidjson::Value gameState(rapidjson::kObjectType);
     game::dumpGame(gameState, alloc);
     doc.AddMember("game", gameState, alloc);

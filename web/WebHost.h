@@ -39,9 +39,14 @@ public:
     // force and maxForce as the game takes them: maxForce 0 where the screen senses no
     // pressure (time then slows by holding).
     void pointer(PointerKind kind, int id, float x, float y, float force, float maxForce);
+    // Plays an input script from here on: each event at its frame of the run (as --input
+    // plays one), those already past dropped. False, with error saying why, when it does not
+    // parse.
+    bool play(const std::string& script, std::string& error);
     // The page went out of sight (another tab, a phone's screen off) or came back.
     void visibility(bool visible);
-    // The game's state with the fields of the headless run's dump: {"frame":..,"game":{..}}.
+    // The game's state with the fields of the headless run's dump: {"frame":..,"game":{..}}, and
+    // "picture": the game's size in pixels and where it sits in the canvas.
     std::string stateJson() const;
     bool ended() const;
     // Flushes the store and lets the game go (the game ended by itself).
@@ -58,6 +63,8 @@ private:
     std::unique_ptr<host::WindowInput> keys_;
     std::unique_ptr<host::Host> host_;
     std::vector<host::Pending> pending_;
+    std::vector<host::InputEvent> script_;
+    size_t scriptNext_ = 0;
     std::vector<std::pair<int, int>> fingers_; // the page's id, the game's finger
     double last_ = -1, banked_ = 0;
     bool stopped_ = false;

@@ -102,6 +102,15 @@ EMSCRIPTEN_KEEPALIVE const char* vellora_font_to_fetch() {
     path = "/Resources/" + game::storedLanguageFont("/data/settings.json");
     return path.c_str();
 }
+// Plays an input script from the next frame on (the benchmark reaches a finale so): an empty
+// string when it was taken, else why not; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vellora_play(const char* script) {
+    static std::string error;
+    error.clear();
+    if (!theHost) error = "the game is not running";
+    else if (!theHost->play(script ? script : "", error) && error.empty()) error = "the script was refused";
+    return error.c_str();
+}
 // The browser frames so far and the milliseconds the game worked in them, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* vellora_timing() {
     static std::string text;

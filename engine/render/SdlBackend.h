@@ -1,7 +1,11 @@
 #pragma once
-// Draws the draw list through an SDL_Renderer: the window's accelerated renderer, or SDL's
-// software renderer on a surface for headless runs. Each batch is one SDL_RenderGeometry
-// call. World points map to pixels one to one, y flipped.
+// Draws the draw list through an SDL_Renderer: the window's accelerated renderer (OpenGL on a
+// desktop, WebGL in a browser), SDL's software renderer in a window, or SDL's software
+// renderer on a surface for headless runs. Each batch is one SDL_RenderGeometry call. World
+// points map to pixels one to one, y flipped. What every way of drawing shares is in
+// SdlBackend.cpp; choosing a window's renderer is in SdlBackendWindow.cpp; what only SDL's
+// software renderer needs (the backend's own blending, kept stretched copies) is in
+// SdlBackendSoftware.cpp.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -25,8 +29,18 @@ namespace engine {
 
 class SdlBackend : public RenderBackend {
 public:
-    // Window backend; falls back to the software renderer when no accelerated one exists.
-    static std::unique_ptr<SdlBackend> createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight);
+    // How a window's renderer is chosen.
+    enum class WindowRenderer {
+        // A desktop: the GPU's renderer, but SDL's software renderer where the GPU would be
+        // the CPU (no GPU device, or Mesa's CPU rasterisers), or where there is none.
+        Detect,
+        // A browser: its accelerated renderer (WebGL) whatever draws it, since the browser's
+        // own compositor decides GPU or CPU; none when it has none.
+        AcceleratedOnly,
+    };
+    // Window backend; null when the window can have no renderer of that choice.
+    static std::unique_ptr<SdlBackend> createForWindow(SDL_Window* window, int logicalWidth, int logicalHeight,
+                                                       WindowRenderer choice = WindowRenderer::Detect);
     // Offscreen software surface of the given pixel size.
     static std::unique_ptr<SdlBackend> createSoftware(int width, int height);
     ~SdlBackend() override;
@@ -77,6 +91,8 @@ public:
 
     // Which renderer draws the window, and why it was chosen, for the log.
     const std::string& description() const { return description_; }
+    // SDL's software renderer draws the window.
+    bool drawsInSoftware() const { return softwareWindow_; }
 
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }

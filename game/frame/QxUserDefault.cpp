@@ -66,6 +66,25 @@ void beforeDamagedDefault(const std::string& key, const char* type) {
     store->keepCopyAside("the value of \"" + engine::excerpt(key) + "\" is not " + type +
                          " and is replaced by its default");
 }
+
+// What a typed getter returns for the deciphered text: the value the whole of it is, or the
+// default (stored back) when it is missing, undecipherable or damaged.
+template <class T, class Parse, class StoreDefault>
+T typedValue(const std::string& key, const std::string& text, T def, const QxUserDefault::Callback& cb, Parse parse,
+             const char* type, StoreDefault storeDefault) {
+    if (!text.empty()) {
+        if (std::optional<T> v = parse(text)) {
+            if (cb) cb(true);
+            return *v;
+        }
+        beforeDamagedDefault(key, type);
+    } else {
+        beforeDefault(key);
+    }
+    if (cb) cb(false);
+    storeDefault();
+    return def;
+}
 } // namespace
 
 std::shared_ptr<QxUserDefault> QxUserDefault::getInstance() {
@@ -96,53 +115,18 @@ void QxUserDefault::removeValue(const std::string& key) {
 }
 
 bool QxUserDefault::getBoolForKey(const std::string& key, bool def, const Callback& cb) {
-    std::string text = readText(key, nullptr);
-    if (!text.empty()) {
-        if (auto v = wholeBool(text)) {
-            if (cb) cb(true);
-            return *v;
-        }
-        beforeDamagedDefault(key, "0 or 1");
-    } else {
-        beforeDefault(key);
-    }
-    if (cb) cb(false);
-    setBoolForKey(key, def);
-    return def;
+    return typedValue(key, readText(key, nullptr), def, cb, wholeBool, "0 or 1", [&] { setBoolForKey(key, def); });
 }
 
 int QxUserDefault::getIntegerForKey(const std::string& key, int def, const Callback& cb) {
-    std::string defText = intText(def);
-    std::string text = readText(key, &defText);
-    if (!text.empty()) {
-        if (auto v = wholeInt(text)) {
-            if (cb) cb(true);
-            return *v;
-        }
-        beforeDamagedDefault(key, "a whole number");
-    } else {
-        beforeDefault(key);
-    }
-    if (cb) cb(false);
-    setIntegerForKey(key, def);
-    return def;
+    const std::string defText = intText(def);
+    return typedValue(key, readText(key, &defText), def, cb, wholeInt, "a whole number",
+                      [&] { setIntegerForKey(key, def); });
 }
 
 float QxUserDefault::getFloatForKey(const std::string& key, float def, const Callback& cb) {
-    std::string defText = floatText(def);
-    std::string text = readText(key, &defText);
-    if (!text.empty()) {
-        if (auto v = wholeFloat(text)) {
-            if (cb) cb(true);
-            return *v;
-        }
-        beforeDamagedDefault(key, "a number");
-    } else {
-        beforeDefault(key);
-    }
-    if (cb) cb(false);
-    setFloatForKey(key, def);
-    return def;
+    const std::string defText = floatText(def);
+    return typedValue(key, readText(key, &defText), def, cb, wholeFloat, "a number", [&] { setFloatForKey(key, def); });
 }
 
 std::string QxUserDefault::getStringForKey(const std::string& key, const std::string& def, const Callback& cb) {

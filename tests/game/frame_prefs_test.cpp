@@ -188,27 +188,6 @@ TEST_F(FramePrefsStore, ParsingOfStoredText) {
     }
 }
 
-// A flipped bit that still deciphers to text made progress 0 without a word or a copy.
-TEST_F(FramePrefsStore, AValueThatIsNotWhollyItsTypeKeepsTheFileAsItWasAside) {
-    const std::string damaged = "{\n    \"" + QxEncryption::encryptString("completed") + "\": \"" +
-                                QxEncryption::encryptString("5x") + "\"\n}\n";
-    store()->close();
-    test_support::writeAll(dir_ / "settings.json", damaged);
-    store()->open(dir_.string());
-    engine::setLogQuiet(false);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(prefs.getIntegerForKey("completed", 0), 0);
-    const std::string logged = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(store()->flush());
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(test_support::readAll(aside[0]), damaged);
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    EXPECT_NE(logged.find("\"completed\" is not a whole number"), std::string::npos) << logged;
-}
-
 TEST_F(FramePrefsStore, MissingEntries) {
     int calls = 0;
     bool found = false;
@@ -243,29 +222,43 @@ TEST_F(FramePrefsStore, UndecipherableEntryIsReplacedByTheDefault) {
 }
 
 // A hand-edited "completed" read as 0 and the player's text was gone with the next save: the
-// file as it was is copied aside first, once, and the log says so.
-TEST_F(FramePrefsStore, UndecipherableEntryKeepsTheFileAsItWasAside) {
-    const std::string damaged = "{\n    \"" + QxEncryption::encryptString("completed") +
-                                "\": \"QQQQQQQQ\",\n    \"" + QxEncryption::encryptString("selected") +
-                                "\": \"ZZ\"\n}\n";
-    store()->close();
-    test_support::writeAll(dir_ / "settings.json", damaged);
-    store()->open(dir_.string());
-    engine::setLogQuiet(false);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(prefs.getIntegerForKey("completed", 0), 0);
-    EXPECT_EQ(prefs.getIntegerForKey("selected", 0), 0);
-    const std::string logged = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(store()->flush());
+// file as it was is copied aside first, once, and the log says so. The same for a flipped bit
+// that still deciphers to text ("5x"), which made progress 0 without a word or a copy.
+TEST_F(FramePrefsStore, DamagedEntriesKeepTheFileAsItWasAside) {
+    const struct {
+        const char* what;
+        std::string completed, selected; // as stored
+        const char* says;
+    } cases[] = {
+        {"undecipherable", "QQQQQQQQ", "ZZ", "\"completed\" cannot be deciphered"},
+        {"not wholly a number", QxEncryption::encryptString("5x"), QxEncryption::encryptString("3 "),
+         "\"completed\" is not a whole number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = "{\n    \"" + QxEncryption::encryptString("completed") + "\": \"" + c.completed +
+                                    "\",\n    \"" + QxEncryption::encryptString("selected") + "\": \"" + c.selected +
+                                    "\"\n}\n";
+        store()->close();
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove(e.path());
+        test_support::writeAll(dir_ / "settings.json", damaged);
+        store()->open(dir_.string());
+        engine::setLogQuiet(false);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(prefs.getIntegerForKey("completed", 0), 0);
+        EXPECT_EQ(prefs.getIntegerForKey("selected", 0), 0);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(store()->flush());
 
-    std::vector<std::filesystem::path> aside;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-        if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(test_support::readAll(aside[0]), damaged);
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
-    EXPECT_NE(logged.find("\"completed\" cannot be deciphered"), std::string::npos) << logged;
-    EXPECT_EQ(storedText("completed"), "0"); // the game goes on with the default
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("settings.json.corrupt-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(test_support::readAll(aside[0]), damaged);
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_NE(logged.find(c.says), std::string::npos) << logged;
+        EXPECT_EQ(storedText("completed"), "0"); // the game goes on with the default
+    }
 }
 
 TEST_F(FramePrefsStore, PlainEntriesDecipherEveryKey) {

@@ -2,6 +2,7 @@
 // The built vellora-server, started by a test on a free loopback port, and a plain HTTP/1.1
 // client that sends exactly the bytes it is given: what a hostile client would send too.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>

@@ -34,10 +34,24 @@
     }
   }
 
-  // The game's picture in the screen's own pixels, read once as a phone's screen is. It is
-  // always played sideways: a portrait screen shows it letterboxed until it is turned.
+  // Whether the game can draw through WebGL here. Without it SDL's software canvas holds one
+  // pixel a page pixel, whatever the screen's pixel ratio.
+  function hasWebGL() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl');
+      const lose = gl && gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+      return !!gl;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The game's picture in the screen's own pixels (as many as the canvas will hold), read once
+  // as a phone's screen is. It is always played sideways: a portrait screen shows it
+  // letterboxed until it is turned.
   function pictureSize() {
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = hasWebGL() ? window.devicePixelRatio || 1 : 1;
     let w = Math.round(window.innerWidth * ratio);
     let h = Math.round(window.innerHeight * ratio);
     if (h > w) [w, h] = [h, w];
@@ -366,6 +380,17 @@
       failed: () => failed,
       // The browser frames so far and the game's milliseconds of work in them (the benchmark).
       timing: () => (running ? JSON.parse(Module.UTF8ToString(Module._vellora_timing())) : null),
+      // Plays an input script (the lines of a replay) from the next frame on: "" when taken,
+      // else why not.
+      play: (script) => {
+        if (!running) return 'the game is not running';
+        const bytes = Module.lengthBytesUTF8(script) + 1;
+        const at = Module._malloc(bytes);
+        Module.stringToUTF8(script, at, bytes);
+        const error = Module.UTF8ToString(Module._vellora_play(at));
+        Module._free(at);
+        return error;
+      },
     };
     const script = document.createElement('script');
     script.src = BUILD.files['vellora.js'];

@@ -100,6 +100,135 @@ async function picture(page) {
   }, png);
 }
 
+// --- Every pixel ratio ----------------------------------------------------------------------------
+// A laptop at 1.25, phones held sideways at 2 and 3, a phone held upright: the picture fills
+// the canvas at the screen's own pixels (letterboxed where the shape differs), and a tap lands
+// on what the picture shows there. A browser without WebGL still shows the whole picture.
+const SCREENS = [
+  { name: 'a desktop at ratio 1', width: 1280, height: 720, ratio: 1 },
+  { name: 'a laptop at ratio 1.25', width: 1280, height: 720, ratio: 1.25 },
+  { name: 'a phone held sideways at ratio 2', width: 844, height: 390, ratio: 2, mobile: true },
+  { name: 'a phone held sideways at ratio 3', width: 844, height: 390, ratio: 3, mobile: true },
+  { name: 'a phone held upright at ratio 3', width: 390, height: 844, ratio: 3, mobile: true },
+  { name: 'a phone at ratio 2 without WebGL', width: 844, height: 390, ratio: 2, mobile: true, noWebGL: true },
+];
+
+// Where a point of the game (y up) shows on the page, in CSS pixels; perPixel: CSS pixels a
+// canvas pixel.
+function onPage(s, perPixel, x, y) {
+  const p = s.picture;
+  return [(p.left + x * p.scale) * perPixel, (p.top + (p.height - y) * p.scale) * perPixel];
+}
+
+// The screenshot's pixels (device pixels) that are the level's target ring: its bright green.
+async function ringBox(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const ctx = c.getContext('2d');
+    ctx.drawImage(img, 0, 0);
+    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1, n = 0;
+    for (let y = 0; y < c.height; ++y)
+      for (let x = 0; x < c.width; ++x) {
+        const i = (y * c.width + x) * 4;
+        if (d[i + 1] > 170 && d[i] > 100 && d[i] < 210 && d[i + 2] < 90) {
+          x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y); ++n;
+        }
+      }
+    return { width: img.width, height: img.height, n, x0, y0, x1, y1 };
+  }, png);
+}
+
+async function pixelRatioChecks() {
+  for (const screen of SCREENS) {
+    const dir = mkdtempSync(path.join(tmpdir(), 'vellora-ratio-'));
+    const b = await launchChromium({ executablePath: chromium, userDataDir: dir,
+      ...(screen.noWebGL ? { args: [...CHROMIUM_ARGS, '--disable-webgl', '--disable-3d-apis'] } : {}),
+      defaultViewport: { width: screen.width, height: screen.height, deviceScaleFactor: screen.ratio,
+        isMobile: !!screen.mobile, hasTouch: true } });
+    try {
+      const page = watch(await b.newPage(), screen.name);
+      await page.goto(url + '?level=0', { waitUntil: 'load' });
+      const device = [Math.round(screen.width * screen.ratio), Math.round(screen.height * screen.ratio)];
+      let perPixel = 1 / screen.ratio; // CSS pixels a canvas pixel
+      await check(`${screen.name}: the level fills the canvas${screen.noWebGL ? '' : ' at the screen\'s own pixels'}`,
+        async () => {
+          // The ring has faded in after three seconds.
+          const s = await waitFor(page, 'three seconds of level 0', (st) => inLevel(0)(st) && st.frame > 180);
+          const canvas = await page.evaluate(() => [canvas.width, canvas.height]);
+          const p = s.picture;
+          if (screen.noWebGL) {
+            // SDL's software canvas holds a pixel a page pixel; the browser scales it up.
+            expect(p.software, 'drawn through WebGL in a browser that has none');
+            expect(canvas.join() === [screen.width, screen.height].join(), `the canvas holds ${canvas} pixels`);
+            perPixel = 1;
+          } else {
+            expect(!p.software, 'drawn by the software canvas, not WebGL');
+            expect(canvas.join() === device.join(), `the canvas holds ${canvas} pixels on a ${device} screen`);
+            // Sideways, the game is made at the screen's size and drawn one to one: sharp.
+            if (screen.width > screen.height) expect(Math.abs(p.scale - 1) < 1e-6 && p.width === device[0] &&
+              p.height === device[1], `the ${p.width} x ${p.height} picture is drawn ${p.scale} times its size ` +
+              `on a ${device} canvas`);
+          }
+          // The picture itself: the target ring where the game has it, as large as the game has it.
+          const aim = s.game.level.aims[0];
+          const ring = await ringBox(page);
+          expect(ring.n > 50, `no target ring in the picture (${ring.n} green pixels)`);
+          const [cx, cy] = onPage(s, perPixel * screen.ratio, aim.world[0], aim.world[1]);
+          const tol = 0.02 * device[0];
+          expect(Math.abs((ring.x0 + ring.x1) / 2 - cx) < tol && Math.abs((ring.y0 + ring.y1) / 2 - cy) < tol,
+            `the ring's centre is at ${[(ring.x0 + ring.x1) / 2, (ring.y0 + ring.y1) / 2]}, the game has it at ` +
+            `${[cx, cy]}`);
+          const across = aim.size * p.scale * perPixel * screen.ratio;
+          expect(Math.abs(ring.x1 - ring.x0 - across) < 0.1 * across,
+            `the ring is ${ring.x1 - ring.x0} pixels across, the game draws it ${across}`);
+        });
+      await check(`${screen.name}: a tap on the pause button opens the pause bar, and its arrows step the levels`,
+        async () => {
+          let s = await state(page);
+          const w = s.picture.width, h = s.picture.height;
+          // The pause button at the top right, the bar's arrows at the bottom ends (game points).
+          const pause = onPage(s, perPixel, w - 0.05 * w, h - 0.04 * w);
+          const left = onPage(s, perPixel, 0.06 * w, 0.0625 * h);
+          const right = onPage(s, perPixel, w - 0.06 * w, 0.0625 * h);
+          // Level 0 is won by any tap in its window; the next level is then unlocked.
+          await waitFor(page, 'level 0 to be ready for the tap', (st) => st.frame >= 200);
+          await page.touchscreen.tap(...onPage(s, perPixel, w / 2, h / 2));
+          await expectWin(page, 'the tap');
+          s = await waitFor(page, 'level 1 to open', inLevel(1));
+          await sleep(2500); // the level fades in before its pause button takes taps
+          await page.touchscreen.tap(...pause);
+          await waitFor(page, 'the pause bar to open', (st) => st.game.pause.active && !st.game.pause.moving, 5000);
+          await page.touchscreen.tap(...left);
+          await waitFor(page, 'the left arrow to step back to level 0', inLevel(0), 5000);
+          await sleep(1000); // the new level comes in before the arrows take taps again
+          await page.touchscreen.tap(...right);
+          await waitFor(page, 'the right arrow to step on to level 1', inLevel(1), 5000);
+        });
+      if (screen.ratio === 1.25) {
+        await check(`${screen.name}: a mouse move after an arrow key hides the key frame`, async () => {
+          await page.goto(url + '?menu', { waitUntil: 'load' });
+          await waitFor(page, 'the menu', (st) => st.game.scene === 'MainMenu' && st.frame > 120);
+          await page.mouse.move(10, 10);
+          await page.keyboard.press('ArrowRight');
+          await waitFor(page, 'the arrow key to frame a control', (st) => st.game.focus.shown, 5000);
+          await page.mouse.move(200, 200, { steps: 4 });
+          await waitFor(page, 'the mouse move to hide the frame', (st) => !st.game.focus.shown, 5000);
+        });
+      }
+    } finally {
+      await b.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+}
+
 // --- The run ------------------------------------------------------------------------------------------
 let serverStopped = false;
 const results = [];
@@ -242,6 +371,18 @@ try {
     await page.keyboard.press('Space');
     await expectWin(page, 'the Space key');
   });
+
+  await check('a committed replay played in the page wins its level, as it does headless', async () => {
+    // The page at 1280 x 720 makes the picture the replay was found at.
+    const script = readFileSync(path.join(here, '..', '..', 'tests', 'replays', '005.txt'), 'utf8');
+    await page.goto(url + '?level=5', { waitUntil: 'load' });
+    await waitFor(page, 'the game to run', () => true);
+    const refused = await page.evaluate((text) => window.vellora.play(text), script);
+    expect(refused === '', `the page refused the script: ${refused}`);
+    await waitFor(page, 'the replay to win level 5 and open level 6', inLevel(6), 30000);
+  });
+
+  await pixelRatioChecks();
 
   let second = null;
   await check('a second tab waits for the first and starts when it closes', async () => {
