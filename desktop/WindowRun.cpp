@@ -7,13 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 
 #include "host/FrameClock.h"
+#include "desktop/FrontRequests.h"
 #include "desktop/Fullscreen.h"
 #include "host/Host.h"
 #include "desktop/InputRecorder.h"
 #include "host/InputScript.h"
+#include "desktop/ScreenSaver.h"
 #include "host/WindowInput.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
@@ -25,6 +29,7 @@
 #include "engine/core/Platform.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/render/SdlBackend.h"
+#include "game/GameEntry.h"
 
 namespace desktop {
 
@@ -46,6 +51,51 @@ bool onRealDisplay() {
     if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)) return true;
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     return asked && SDL_strcasestr(asked, driver);
+}
+
+// SDL's own drivers for no display: a dialog there would show nothing to anyone.
+bool onStandInDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+// A second start on a data folder another copy holds: that copy's window is asked to come to
+// the front, which is what a player clicking the menu entry again wants. A copy that cannot
+// (headless, or an older build) is named in one line; started from a desktop, where nobody
+// reads the terminal, in a dialog too. Returns the exit status.
+int secondStart(const std::string& dataDir) {
+    std::string why;
+    if (askToComeToFront(dataDir, why)) {
+        engine::log("vellora: the game is already running on " + engine::shownPath(dataDir) +
+                    "; its window is brought to the front");
+        return 0;
+    }
+    engine::log("vellora: another copy of the game is running on " + engine::shownPath(dataDir) + "; close it first");
+    engine::logInfo("vellora: it could not be brought to the front: " + why);
+    if (!isatty(STDERR_FILENO) && !onStandInDriver()) {
+        const std::string text = "Another copy of Vellora is running with the data folder " + dataDir +
+                                 ", and it has no window that can be brought to the front.\n\nClose it first.";
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Vellora", text.c_str(), nullptr) != 0)
+            engine::logInfo(std::string("vellora: no dialog either: ") + SDL_GetError());
+    }
+    return 1;
+}
+
+// Called on the thread that hears a second start: an event wakes the window's loop, asleep
+// or not, to bring the window up at once.
+Uint32 gFrontEvent = static_cast<Uint32>(-1);
+void wakeForFront() {
+    if (gFrontEvent == static_cast<Uint32>(-1)) return;
+    SDL_Event e{};
+    e.type = gFrontEvent;
+    SDL_PushEvent(&e);
+}
+
+void bringToFront(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    engine::logInfo("window: brought to the front at a second start's request");
 }
 
 // A script watched in the window: its events at their frames, then the player's turn.
@@ -125,6 +175,9 @@ int runWindow(const host::Options& given) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // SDL keeps the screen saver away for as long as it runs; the game allows it outside play
+    // (ScreenSaver), from the start.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     constexpr const char* kNoDisplay = "vellora: no display (no X or Wayland server here); --headless runs without one\n";
     if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
         std::fputs(kNoDisplay, stderr); // before SDL, whose probing would say more
@@ -144,9 +197,11 @@ int runWindow(const host::Options& given) {
     // itself, taking the focus or pausing the first.
     host::Options options = given;
     host::Host host(options);
+    host.sayTakenFolderMyself();
     if (host.lockDataDir() != host::Host::Launch::Ok) {
+        const int status = host.folderTaken() ? secondStart(dataDir) : 1;
         SDL_Quit();
-        return 1;
+        return status;
     }
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         engine::logInfo(std::string("gamepads: not available (") + SDL_GetError() + "); play with the keyboard or the mouse");
@@ -158,12 +213,23 @@ int runWindow(const host::Options& given) {
         return 1;
     }
     // The game's size is read once, as a phone's screen is, in the display's own pixels (more
-    // than the window's points on a HiDPI screen); resizing only scales the picture.
+    // than the window's points on a HiDPI screen); resizing only scales the picture, and the
+    // next start lays out at the size the window was left. A start in fullscreen lays out at
+    // the screen's own size in the same way, not at the windowed size scaled up.
     SDL_GetWindowSizeInPixels(window, &options.width, &options.height);
+    if (start.fullscreen && !given.sizeGiven) {
+        SDL_DisplayMode screen{};
+        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window), &screen) == 0 && screen.w > 0 && screen.h > 0) {
+            options.width = screen.w;
+            options.height = screen.h;
+        }
+    }
     if (options.width <= 0 || options.height <= 0) {
         options.width = start.width;
         options.height = start.height;
     }
+    engine::logInfo("window: laid out at " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    (start.fullscreen ? " (fullscreen)" : ""));
     auto backend = engine::SdlBackend::createForWindow(window, options.width, options.height);
     if (!backend) {
         std::fprintf(stderr, "vellora: cannot draw in the window: %s\n", SDL_GetError());
@@ -188,6 +254,8 @@ int runWindow(const host::Options& given) {
     engine::CallLog::instance().setEnabled(false);
     int status = 0;
     unsigned long frame = 0; // counted in the background too, as a headless run counts
+    FrontRequests front;
+    ScreenSaver screenSaver;
     if (auto launched = host.launch(); launched != host::Host::Launch::Ok) {
         status = host::Host::exitStatus(launched);
     } else {
@@ -197,6 +265,11 @@ int runWindow(const host::Options& given) {
         else if (host.saving()) {
             if (!windowStateWhy.empty()) setWindowStateAside(dataDir, windowStateWhy);
             removeTornWindowState(dataDir);
+        }
+        if (host.saving()) {
+            gFrontEvent = SDL_RegisterEvents(1);
+            if (std::string why; !front.listen(dataDir, wakeForFront, why))
+                engine::logInfo("window: a second start cannot bring this window to the front (" + why + ")");
         }
         host::WindowInput input(options.width, options.height);
         Watch watch(std::move(script), host);
@@ -224,11 +297,16 @@ int runWindow(const host::Options& given) {
             turnStarted = SDL_GetPerformanceCounter();
             updateFit(input, window, *backend);
             open = input.poll(pending);
+            if (front.take()) {
+                bringToFront(window);
+                front.answered();
+            }
             // Exposed or resized, the window has lost its picture: the next one is drawn whole.
             const bool redraw = input.takeRedraw();
             if (redraw) backend->invalidate();
             // Hidden or minimised, nothing drawn would show.
             const bool unseen = (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+            screenSaver.update(game::isLevelInPlay(), !unseen && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
             if (input.takeFullscreenToggle()) fullscreen.toggle();
             if (input.takeStopWatching()) watch.stop(frame, play);
             input.setWatching(watch.active());
@@ -298,6 +376,7 @@ int runWindow(const host::Options& given) {
                         std::to_string(notShown) + " not shown while the window was seen");
     }
 
+    front.stop();
     // Closing the window saves everything: the window's size and fullscreen state are kept
     // for the next run, then the store is flushed; all while the data folder is this copy's.
     // A window.json that could not be read is the player's still: it is not written over.

@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
     case host::ParseResult::Version: std::puts("vellora " VELLORA_VERSION); return 0;
     case host::ParseResult::Error:
         // One line: what is wrong, and where to look for the right way.
-        std::fprintf(stderr, "vellora: %s%s\n", error.c_str(),
-                     error.find("--help") == std::string::npos ? " (see vellora --help)" : "");
+        std::fprintf(stderr, "vellora: %s (see vellora --help)\n", error.c_str());
         return 2;
     case host::ParseResult::Run: break;
     }

@@ -15,6 +15,7 @@
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/SoundState.h"
+#include "game/play/GameScene.h"
 #include "game/toolkit/QxLanguage.h"
 
 namespace game {
@@ -146,6 +147,11 @@ std::unique_ptr<engine::Application> createApplication(const LaunchOptions& opti
         engine::log(std::string("vellora: ") + e.what());
         return nullptr;
     }
+}
+
+bool isLevelInPlay() {
+    GameScene* scene = GameScene::getRunning();
+    return scene && scene->getLevel() && scene->keyFocus() == nullptr;
 }
 
 int levelProgress() { return GameDirector::getInstance()->getLevelCompleted(); }

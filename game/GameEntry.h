@@ -21,6 +21,10 @@ struct LaunchOptions {
 
 std::unique_ptr<engine::Application> createApplication(const LaunchOptions& options);
 
+// A level is being played: its screen is the running one, with neither the pause bar nor the
+// rating offer over it. The desktop keeps the screen saver away only then.
+bool isLevelInPlay();
+
 // How far the player has come (the furthest level unlocked): a host that cannot save tells
 // whether a run made progress that is lost.
 int levelProgress();

@@ -79,7 +79,8 @@ Host::Launch Host::lockDataDir() {
     case engine::FolderLock::Result::Taken:
         whyNotSaving_ = "another copy of the game is running on " + shown;
         if (!options_.headless) {
-            engine::log("vellora: " + whyNotSaving_ + "; close it first");
+            taken_ = true;
+            if (!quietWhenTaken_) engine::log("vellora: " + whyNotSaving_ + "; close it first");
             return Launch::Failed;
         }
         engine::log("vellora: " + whyNotSaving_ + "; this run saves nothing");

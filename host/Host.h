@@ -31,6 +31,11 @@ public:
     // Takes the data folder's lock, as launch() does when it has not been taken yet; a window
     // takes it before it opens, so a second copy refuses before it shows anything.
     Launch lockDataDir();
+    // A window's start found the data folder held by another copy. After
+    // sayTakenFolderMyself() it says nothing of it: the desktop's window first asks that copy
+    // to come to the front.
+    bool folderTaken() const { return taken_; }
+    void sayTakenFolderMyself() { quietWhenTaken_ = true; }
     // The exit status for a launch that did not succeed.
     static int exitStatus(Launch l) { return l == Launch::Ok ? 0 : l == Launch::BadOptions ? 2 : 1; }
     // Flushes the store and the services and lets them go, then the data folder's lock.
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<engine::Application> app_;
     bool background_ = false;
     bool saving_ = false;
+    bool taken_ = false, quietWhenTaken_ = false;
     std::string whyNotSaving_; // why this run may not save, for the line that says it lost progress
     int progressAtLaunch_ = -1;
     void startGamesServer(const std::string& dataDir, bool saving);

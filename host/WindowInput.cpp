@@ -201,6 +201,9 @@ void WindowInput::plugPad(int deviceIndex) {
         return;
     }
     pads_[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    engine::logInfo(std::string("gamepad: ") + (name ? name : "a gamepad") + " connected (" +
+                    std::to_string(pads_.size()) + (pads_.size() == 1 ? " pad" : " pads") + ")");
 }
 
 void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
@@ -212,6 +215,8 @@ void WindowInput::unplugPad(SDL_JoystickID id, std::vector<Pending>& out) {
         if (isPadSource(source, id)) held.push_back(source);
     for (long source : held) holdTap(out, source, false);
     std::erase_if(capturedKeys_, [id](long source) { return isPadSource(source, id); });
+    const char* name = SDL_GameControllerName(it->second);
+    engine::logInfo(std::string("gamepad: ") + (name ? name : "a gamepad") + " disconnected");
     SDL_GameControllerClose(it->second);
     pads_.erase(it);
     std::erase_if(stickSides_, [id](const auto& side) { return side.first.first == id; });

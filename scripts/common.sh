@@ -4,19 +4,27 @@
 VELLORA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VELLORA_BUILD=${VELLORA_BUILD_DIR:-$VELLORA_ROOT/build}
 
+# What the game's own build uses (scripts/play installs only these).
 VELLORA_PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  rapidjson-dev libgtest-dev googletest libbenchmark-dev
+  rapidjson-dev
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
-  libx11-dev file desktop-file-utils appstream
+  libx11-dev
   libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev
 )
-# scripts/test adds these: clang and its runtimes build the fuzzing and leak-checked run of CI;
-# lintian checks the Debian package; the games server's tests start PostgreSQL clusters of
-# their own.
-VELLORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian postgresql)
+# scripts/test adds these: GoogleTest and Google Benchmark; clang and its runtimes build the
+# fuzzing and leak-checked run of CI; file (for cpack), lintian, desktop-file-utils, appstream
+# and git (the packages' date) check the Debian packages; Xvfb and xauth give the window tests
+# an X server of their own; the games server's tests start PostgreSQL clusters of their own.
+VELLORA_TEST_PACKAGES=(
+  libgtest-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  file lintian desktop-file-utils appstream git
+  xvfb xauth
+  postgresql
+)
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
 vellora_install_packages() {

@@ -1,6 +1,6 @@
 #pragma once
-// Small calls to the machine: opening a URL (through SDL's own call, never a shell), and
-// the window's title.
+// Small calls to the machine: opening a URL (on Linux through xdg-open, elsewhere through
+// SDL's own call; never a shell), and the window's title.
 #include <string>
 
 struct SDL_Window;

@@ -21,8 +21,8 @@
 
 namespace game {
 
-const char* const GameDirector::kMusicFirst = "minamb v3.3.mp3";
-const char* const GameDirector::kMusicSecond = "Vellora Level Pack2 .mp3";
+const char* const GameDirector::kMusicFirst = "minamb_v3.3.mp3";
+const char* const GameDirector::kMusicSecond = "Vellora_Level_Pack2.mp3";
 
 namespace {
 

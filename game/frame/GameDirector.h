@@ -22,8 +22,8 @@ public:
     static void resetInstance();
 
     static constexpr int kLevelCount = 68;
-    static const char* const kMusicFirst;  // "minamb v3.3.mp3"
-    static const char* const kMusicSecond; // "Vellora Level Pack2 .mp3"
+    static const char* const kMusicFirst;  // "minamb_v3.3.mp3"
+    static const char* const kMusicSecond; // "Vellora_Level_Pack2.mp3"
 
     // ---- progress ----
     int getLevelCompleted();

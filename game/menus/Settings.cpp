@@ -1,5 +1,8 @@
 #include "game/menus/Settings.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -88,19 +91,37 @@ bool Settings::init() {
     closeButton_ = closeRaw;
 
     rateButton_ = addRowButton("Settings/RateButton.png", [this] { onRate(); });
-    facebookButton_ =
-        addRowButton("Settings/FacebookButton.png", [] { engine::openURL(PlatformManager::facebookPageURL()); });
-    twitterButton_ =
-        addRowButton("Settings/TwitterButton.png", [] { engine::openURL(PlatformManager::twitterPageURL()); });
+    facebookButton_ = addRowButton("Settings/FacebookButton.png", [] {
+        if (!PlatformManager::facebookPageURL().empty()) engine::openURL(PlatformManager::facebookPageURL());
+    });
+    twitterButton_ = addRowButton("Settings/TwitterButton.png", [] {
+        if (!PlatformManager::twitterPageURL().empty()) engine::openURL(PlatformManager::twitterPageURL());
+    });
     leaderboardsButton_ = addRowButton("Settings/leaderboards_button.png", [this] { onLeaderboards(); });
 
-    // The row is spaced by the width its pictures take once scaled to their height.
+    // A button whose page the build does not name is not shown: it would open nothing.
+    const PlatformManager::Pages& pages = PlatformManager::pages();
+    const std::pair<QxButton*, bool> row[] = {{rateButton_, !pages.homepage.empty()},
+                                              {facebookButton_, !pages.facebook.empty()},
+                                              {twitterButton_, !pages.twitter.empty()},
+                                              {leaderboardsButton_, true}};
+    std::vector<QxButton*> shown;
+    for (const auto& [button, has] : row) {
+        if (has) {
+            shown.push_back(button);
+        } else {
+            button->getContentSprite()->stopAllActionsByTag(kActivationTag);
+            button->setVisible(false);
+        }
+    }
+    // The row is spaced by the width its pictures take once scaled to their height, two
+    // widths apart: the full row of four from W / 2 - 4 bw, a shorter one centred.
     const engine::Sprite* picture = rateButton_->getContentSprite();
     const float bw = picture->getContentSize().width * picture->getScaleX();
-    rateButton_->setPosition(W / 2 - 4 * bw, H / 2);
-    facebookButton_->setPosition(W / 2 - 2 * bw, H / 2);
-    twitterButton_->setPosition(W / 2, H / 2);
-    leaderboardsButton_->setPosition(W / 2 + 2 * bw, H / 2);
+    const float middle = shown.size() == std::size(row) ? W / 2 - bw : W / 2;
+    for (size_t i = 0; i < shown.size(); ++i)
+        shown[i]->setPosition(middle + (static_cast<float>(i) - static_cast<float>(shown.size() - 1) / 2) * 2 * bw,
+                              H / 2);
 
     focus_.addButtons({{rateButton_, "rate"},
                        {facebookButton_, "facebook"},
@@ -108,7 +129,7 @@ bool Settings::init() {
                        {leaderboardsButton_, "leaderboards"},
                        {closeButton_, "close"}});
     addAccessOptions();
-    focus_.setDefault(rateButton_);
+    focus_.setDefault(shown.front());
     focus_.setEngagedWhen([this] { return !closing_ && !leaderboards_; });
     focus_.wake();
     return true;
@@ -172,20 +193,22 @@ void Settings::onRate() {
 
 void Settings::onLeaderboards() {
     auto* games = services::GamesService::get();
-    if (QxUserDefault::getInstance()->getBoolForKey("gplayconnected", false)) {
+    auto prefs = QxUserDefault::getInstance();
+    // Not signed in yet: the press signs in first, and a sign-in that connects at once (the
+    // desktop's local service does) shows the leaderboards in the same press.
+    if (!prefs->getBoolForKey("gplayconnected", false)) games->signIn();
+    if (prefs->getBoolForKey("gplayconnected", false)) {
         games->showAllLeaderboards();
         showLeaderboards();
-    } else {
-        games->signIn();
     }
 }
 
 void Settings::showLeaderboards() {
     if (leaderboards_ || closing_) return;
-    // The card hides the whole row, every button whole.
-    engine::Rect row = rateButton_->getBoundingBox();
-    for (QxButton* b : {facebookButton_, twitterButton_, leaderboardsButton_})
-        row = row.unionWithRect(b->getBoundingBox());
+    // The card hides the whole row, every button shown whole.
+    engine::Rect row = leaderboardsButton_->getBoundingBox();
+    for (QxButton* b : {rateButton_, facebookButton_, twitterButton_})
+        if (b->isVisible()) row = row.unionWithRect(b->getBoundingBox());
     auto panel = LeaderboardsPanel::create(row);
     if (!panel) return;
     panel->setCloseCallback([this] { closeLeaderboards(); });

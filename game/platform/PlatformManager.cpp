@@ -9,10 +9,20 @@
 
 namespace game {
 
+#ifndef VELLORA_HOMEPAGE
+#define VELLORA_HOMEPAGE ""
+#endif
+#ifndef VELLORA_FACEBOOK_PAGE
+#define VELLORA_FACEBOOK_PAGE ""
+#endif
+#ifndef VELLORA_TWITTER_PAGE
+#define VELLORA_TWITTER_PAGE ""
+#endif
+
 namespace {
-std::string setting(const char* name, const char* fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::string(v) : std::string(fallback);
+PlatformManager::Pages& currentPages() {
+    static PlatformManager::Pages pages = PlatformManager::builtInPages();
+    return pages;
 }
 } // namespace
 
@@ -39,18 +49,16 @@ bool PlatformManager::isRecordScreenAvailable() { return false; }
 void PlatformManager::open_facebook() {}
 void PlatformManager::open_twitter() {}
 
-std::string PlatformManager::storePageURL() {
-    return setting("VELLORA_STORE_URL", "https://play.google.com/store/apps/details?id=com.vellora.game");
+PlatformManager::Pages PlatformManager::builtInPages() {
+    return {VELLORA_HOMEPAGE, VELLORA_FACEBOOK_PAGE, VELLORA_TWITTER_PAGE};
 }
 
-std::string PlatformManager::facebookPageURL() {
-    return setting("VELLORA_FACEBOOK_URL", "https://www.facebook.com/vellora.game");
-}
+const PlatformManager::Pages& PlatformManager::pages() { return currentPages(); }
 
-std::string PlatformManager::twitterPageURL() {
-    return setting("VELLORA_TWITTER_URL", "https://twitter.com/vellora_game");
-}
+void PlatformManager::setPages(const Pages& pages) { currentPages() = pages; }
 
-void PlatformManager::openStorePage() { engine::openURL(storePageURL()); }
+void PlatformManager::openStorePage() {
+    if (!storePageURL().empty()) engine::openURL(storePageURL());
+}
 
 } // namespace game

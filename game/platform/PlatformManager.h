@@ -18,11 +18,21 @@ public:
     static void open_facebook();
     static void open_twitter();
 
-    // Addresses of the game's pages, from the settings VELLORA_STORE_URL,
-    // VELLORA_FACEBOOK_URL and VELLORA_TWITTER_URL, else the game's own.
-    static std::string storePageURL();
-    static std::string facebookPageURL();
-    static std::string twitterPageURL();
+    // The game's pages outside it, as the build names them (VELLORA_HOMEPAGE, where the rate
+    // buttons and the rating offer lead; VELLORA_FACEBOOK_PAGE, VELLORA_TWITTER_PAGE). A page
+    // the build names not is "": the buttons that would open it are not shown, and nothing
+    // opens an address nobody set.
+    struct Pages {
+        std::string homepage, facebook, twitter;
+    };
+    static const Pages& pages();
+    // Tests stand in pages of their own; the build's come back with builtInPages().
+    static void setPages(const Pages& pages);
+    static Pages builtInPages();
+    static std::string storePageURL() { return pages().homepage; }
+    static std::string facebookPageURL() { return pages().facebook; }
+    static std::string twitterPageURL() { return pages().twitter; }
+    // Opens the homepage; nothing when the build names none.
     static void openStorePage();
 };
 

@@ -17,6 +17,7 @@
 #include "game/gameplay/SlowMotionLayer.h"
 #include "game/play/PauseLayer.h"
 #include "game/play/PlayDump.h"
+#include "game/platform/PlatformManager.h"
 #include "game/play/RateLayer.h"
 #include "services/Analytics.h"
 #include "services/GamesService.h"
@@ -221,7 +222,9 @@ void GameScene::didHitAllTargets(Level* level) {
     }
 
     auto prefs = QxUserDefault::getInstance();
-    const bool offer = director->getLevelIndex() >= kRateOfferIndex && !prefs->getBoolForKey("rateshowed", false);
+    // Offered only where there is a page to rate the game on (the build names its homepage).
+    const bool offer = director->getLevelIndex() >= kRateOfferIndex && !prefs->getBoolForKey("rateshowed", false) &&
+                       !PlatformManager::storePageURL().empty();
     if (!offer) {
         level->setLevelDelegate(nullptr);
         setTouch(false);

@@ -106,6 +106,11 @@ bool PauseLayer::init() {
 
     rateButton_ = makeBarButton(LUMBUTTON::RATE, "MainMenu/rateButton.png", 0.4f);
     rateButton_->setTouchDownCallback([this](QxButton*) { onRateButtonPress(); });
+    // Without a homepage there is nowhere to rate the game: no button (and no frame on it).
+    if (PlatformManager::storePageURL().empty()) {
+        rateButton_->setVisible(false);
+        rateButton_->setActive(false);
+    }
 
     soundButton_ = makeBarButton(LUMBUTTON::SOUND, "MainMenu/soundButton.png", 0.6f);
     soundButton_->setTouchDownCallback([this](QxButton*) { onSoundButtonPress(); });

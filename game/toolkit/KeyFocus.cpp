@@ -127,15 +127,23 @@ bool KeyFocus::availableAt(size_t i) const {
 }
 
 engine::Rect KeyFocus::boxOf(engine::Node* node) const {
-    engine::Node* shape = node;
-    // A button's frame goes round its picture, not round its wider touch area.
+    std::vector<engine::Node*> shapes{node};
+    // A button's frame goes round what it draws, not round its wider touch area.
     if (auto* button = dynamic_cast<QxButton*>(node)) {
-        engine::Sprite* picture = button->getContentSprite();
-        if (picture->getContentSize().width > 0 && picture->getContentSize().height > 0) shape = picture;
+        std::vector<engine::Node*> parts = button->framedParts();
+        std::erase_if(parts, [](engine::Node* n) {
+            return !n || n->getContentSize().width <= 0 || n->getContentSize().height <= 0;
+        });
+        if (!parts.empty()) shapes = parts;
     }
-    const engine::Size s = shape->getContentSize();
-    const engine::Rect world = shape->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
-    return host_->getWorldToNodeTransform().apply(world);
+    engine::Rect box;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const engine::Size s = shapes[i]->getContentSize();
+        const engine::Rect world = shapes[i]->getNodeToWorldTransform().apply(engine::Rect(0, 0, s.width, s.height));
+        const engine::Rect local = host_->getWorldToNodeTransform().apply(world);
+        box = i == 0 ? local : box.unionWithRect(local);
+    }
+    return box;
 }
 
 bool KeyFocus::move(engine::KeyCode direction) {

@@ -71,6 +71,14 @@ void LumButton::configure() {
     }
 }
 
+std::vector<engine::Node*> LumButton::framedParts() {
+    std::vector<engine::Node*> parts = QxButton::framedParts();
+    // Each wave shows only inside its mask: the clip's rectangle is where it can be seen.
+    for (int tag : {kSmallClipTag, kLargeClipTag})
+        if (engine::Node* clip = getContentSprite()->getChildByTag(tag)) parts.push_back(clip);
+    return parts;
+}
+
 engine::Sprite* LumButton::getSmallWave() const {
     auto* self = const_cast<LumButton*>(this);
     engine::Node* clip = self->getContentSprite()->getChildByTag(kSmallClipTag);

@@ -46,6 +46,8 @@ public:
     static constexpr float kHiddenRotation = 120.0f;
 
     // The waves, once built (null before).
+    // The sound button's frame encloses its waves as well as the speaker.
+    std::vector<engine::Node*> framedParts() override;
     engine::Sprite* getSmallWave() const;
     engine::Sprite* getLargeWave() const;
 

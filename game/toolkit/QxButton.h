@@ -37,6 +37,9 @@ public:
     bool isActive() const { return active_; }
 
     engine::Sprite* getContentSprite();
+    // What the keys' focus frame goes round: the picture; a button drawn with more than its
+    // picture (the sound button's waves) adds those parts.
+    virtual std::vector<engine::Node*> framedParts() { return {getContentSprite()}; }
     void setContentSize(const engine::Size& size) override;
     void reloadContentSize();
     // The content sprite's resting scale; the press feedback scales from it.

@@ -46,8 +46,16 @@ const Point kSettingsButton = fromGame(kW / 2 - kP / 2, 0.2f * kH);
 const Point kPlayButton = fromGame(kW / 2, 0.2f * kH);
 const Point kSoundButton = fromGame(kW / 2 + kP / 2, 0.2f * kH);
 const Point kCloseButton = fromGame(0.94f * kW, 0.9f * kH);
-const Point kRateButton = fromGame(kW / 2 - 4 * 0.1f * kH, kH / 2);
-const Point kLeaderboardsButton = fromGame(kW / 2 + 2 * 0.1f * kH, kH / 2);
+// The settings row: the buttons of the pages the build names, then the leaderboards, two
+// picture widths (bw = 0.1 H) apart: all four from W / 2 - 4 bw, fewer centred.
+const int kRowButtons = 1 + (std::string(VELLORA_HOMEPAGE).empty() ? 0 : 1) +
+                        (std::string(VELLORA_FACEBOOK_PAGE).empty() ? 0 : 1) +
+                        (std::string(VELLORA_TWITTER_PAGE).empty() ? 0 : 1);
+const float kRowMiddle = kRowButtons == 4 ? kW / 2 - 0.1f * kH : kW / 2;
+// Without a homepage there is no rate button: a press where the full row has it.
+const Point kRateButton = fromGame(
+    std::string(VELLORA_HOMEPAGE).empty() ? kW / 2 - 4 * 0.1f * kH : kRowMiddle - (kRowButtons - 1) * 0.1f * kH, kH / 2);
+const Point kLeaderboardsButton = fromGame(kRowMiddle + (kRowButtons - 1) * 0.1f * kH, kH / 2);
 
 class Script {
 public:
@@ -344,15 +352,18 @@ TEST(MenuCli, SettingsRowButtons) {
         bool noInternetShown;
         bool leaderboardsOpen;
     };
+    // The rate button is there only when the build names the game's homepage; without it a
+    // press where it would be opens nothing and says nothing.
+    const bool homepage = std::string(VELLORA_HOMEPAGE).size() > 0;
     const Case cases[] = {
-        {"rate while online opens the store and reports it",
+        {"rate while online opens the homepage and reports it",
          "1",
          {},
          kRateButton,
-         "url",
+         homepage ? "url" : nullptr,
          "openURL",
-         nullptr,
-         nullptr,
+         homepage ? nullptr : "url",
+         "openURL",
          false,
          false},
         {"rate while offline shows the red message and reports nothing",
@@ -363,18 +374,19 @@ TEST(MenuCli, SettingsRowButtons) {
          nullptr,
          "analytics",
          "logEvent",
-         true,
+         homepage,
          false},
-        {"leaderboards before any sign-in signs in",
+        // The first press used to sign in and show nothing; only the second showed them.
+        {"leaderboards before any sign-in signs in and shows them",
          "1",
          {"gplayconnected=0"},
          kLeaderboardsButton,
          "games",
          "signIn",
-         "games",
-         "showAllLeaderboards",
+         nullptr,
+         nullptr,
          false,
-         false},
+         true},
         {"leaderboards after a sign-in shows them",
          "1",
          {"gplayconnected=1"},

@@ -2,6 +2,7 @@
 // screenshots, dumps, and what a run leaves in the data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -86,6 +87,15 @@ TEST_F(CliTest, HelpListsEveryFlag) {
     for (const char* flag : {"--size", "--fullscreen", "--headless", "--frames", "--seed", "--input", "--dump",
                              "--screenshot", "--data-dir", "--record", "--pref", "--level", "--menu", "--verbose", "--help"})
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+    // It fits a terminal of 80 columns, and so does the man page made from it, which sets
+    // its sections' lines 7 columns in.
+    size_t at = 0, line = 1;
+    while (at < r.out.size()) {
+        const size_t end = std::min(r.out.find('\n', at), r.out.size());
+        EXPECT_LE(end - at + 7, 80u) << "line " << line << ": " << r.out.substr(at, end - at);
+        at = end + 1;
+        ++line;
+    }
 }
 
 TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
@@ -94,7 +104,7 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus"}, "vellora: unknown option '--bogus' (see vellora --help)\n"},
         {{"--headless", "--size", "640"}, "--size"},
         {{"--headless", "--size", "0x480"}, "--size"},
         {{"--headless", "--size", "640x-1"}, "--size"},
@@ -139,6 +149,9 @@ TEST_F(CliTest, BadFlagsExitWithTwoAndSayWhy) {
         RunResult r = run(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // The hint has one form, given once.
+        EXPECT_EQ(r.err.find("(see --help)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("(see vellora --help)"), r.err.rfind("(see vellora --help)")) << r.err;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "engine/base/Log.h"
 #include "engine/core/KeyBindings.h"
 #include "host/InputScript.h"
 #include "host/WindowInput.h"
@@ -324,6 +325,9 @@ TEST_F(WindowInputGamepad, ChosenButtonsPlayTheirRoles) {
 }
 
 TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
+    // Plugging in and pulling out are told with --verbose, by the pad's name.
+    engine::setLogVerbose(true);
+    testing::internal::CaptureStderr();
     pump();
     std::vector<Pending> out;
     EXPECT_EQ(press(SDL_CONTROLLER_BUTTON_A, true), std::vector<Kind>{Kind::KeyTapDown});
@@ -336,6 +340,10 @@ TEST_F(WindowInputGamepad, PadAndKeyboardShareOneTapAndAPulledPadLetsGo) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(device_), 0) << SDL_GetError();
     EXPECT_EQ(pump(), std::vector<Kind>{Kind::KeyTapUp});
     EXPECT_EQ(input_->openGamepads(), 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    engine::setLogVerbose(false);
+    EXPECT_NE(said.find("gamepad: Vellora test pad connected (1 pad)"), std::string::npos) << said;
+    EXPECT_NE(said.find("gamepad: Vellora test pad disconnected"), std::string::npos) << said;
 }
 
 TEST_F(WindowInputGamepad, TheStickIsAnArrowOncePushedWellOver) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include <stdlib.h>
 
@@ -257,6 +259,36 @@ TEST_F(ServicesTest, OpenUrlOpensOnlyWebAndStoreAddresses) {
     ASSERT_EQ(CallLog::instance().records().size(), cases.size()); // refused ones are noted too
     EXPECT_EQ(CallLog::instance().records()[0].service, "url");
     EXPECT_EQ(CallLog::instance().records()[0].args[0].text, cases[0].first);
+}
+
+// A browser started by the rate or social buttons wrote its error lines into the game's
+// standard error. The desktop's opener (a stand-in here, first on PATH) gets the address as
+// its one argument, and what it prints goes nowhere.
+TEST_F(ServicesTest, TheOpenerGetsTheAddressAloneAndKeepsItsOutputToItself) {
+    const fs::path bin = dir / "bin";
+    fs::create_directories(bin);
+    const fs::path heard = dir / "heard.txt";
+    test_support::writeAll(bin / "xdg-open", "#!/bin/sh\necho \"xdg-open says: $#\" >&2\necho \"xdg-open on stdout\"\n"
+                                             "printf '%s\\n' \"$@\" > \"" + heard.string() + ".part\"\n"
+                                             "mv \"" + heard.string() + ".part\" \"" + heard.string() + "\"\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string keptPath = path ? path : "";
+    ::setenv("PATH", (bin.string() + ":" + keptPath).c_str(), 1);
+    engine::setOpenURLEnabled(true);
+    const std::string url = "https://example.org/a b?c=$(touch%20x)&d='e'";
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const bool opened = engine::openURL(url);
+    for (int i = 0; i < 500 && !fs::exists(heard); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    engine::setOpenURLEnabled(false);
+    ::setenv("PATH", keptPath.c_str(), 1);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(test_support::readAll(heard), url + "\n");
+    EXPECT_EQ(err.find("xdg-open"), std::string::npos) << err;
+    EXPECT_EQ(out.find("xdg-open"), std::string::npos) << out;
 }
 
 } // namespace

@@ -206,13 +206,13 @@ TEST_F(FrameDirector, SoundStatesAsTheAudioEngineHearsThem) {
     auto director = GameDirector::getInstance();
     struct Case { int state; std::vector<std::string> calls; };
     const Case cases[] = {
-        {0, {"setBackgroundMusicVolume 0.35", "setEffectsVolume 1", "playBackgroundMusic minamb v3.3.mp3 true"}},
+        {0, {"setBackgroundMusicVolume 0.35", "setEffectsVolume 1", "playBackgroundMusic minamb_v3.3.mp3 true"}},
         // Music keeps running, silent.
         {1, {"setBackgroundMusicVolume 0", "setEffectsVolume 1"}},
         {2, {"setBackgroundMusicVolume 0", "setEffectsVolume 0"}},
-        {0, {"setBackgroundMusicVolume 0.35", "setEffectsVolume 1", "playBackgroundMusic minamb v3.3.mp3 true"}},
+        {0, {"setBackgroundMusicVolume 0.35", "setEffectsVolume 1", "playBackgroundMusic minamb_v3.3.mp3 true"}},
         {3, {"setBackgroundMusicVolume 0.35", "setEffectsVolume 1",
-             "playBackgroundMusic Vellora Level Pack2 .mp3 true"}},
+             "playBackgroundMusic Vellora_Level_Pack2.mp3 true"}},
         {7, {}},
     };
     for (const auto& c : cases) {
@@ -227,8 +227,8 @@ TEST_F(FrameDirector, SoundsArePreloadedMusicFirst) {
     GameDirector::getInstance()->preloadSounds();
     const auto heard = audible();
     ASSERT_EQ(heard.size(), 19u);
-    EXPECT_EQ(heard[0], "preloadBackgroundMusic minamb v3.3.mp3");
-    EXPECT_EQ(heard[1], "preloadBackgroundMusic Vellora Level Pack2 .mp3");
+    EXPECT_EQ(heard[0], "preloadBackgroundMusic minamb_v3.3.mp3");
+    EXPECT_EQ(heard[1], "preloadBackgroundMusic Vellora_Level_Pack2.mp3");
     EXPECT_EQ(heard[2], "preloadEffect play_button_click.mp3");
     EXPECT_EQ(heard[3], "preloadEffect hit_0_0.mp3");
     EXPECT_EQ(heard[10], "preloadEffect hit_0_7.mp3");

@@ -18,7 +18,6 @@ class FramePlatform : public frame_test::FrameFixture {
 protected:
     void TearDown() override {
         ::unsetenv("VELLORA_ONLINE");
-        ::unsetenv("VELLORA_STORE_URL");
         NativeHelper::setShareCallback(nullptr);
         FrameFixture::TearDown();
     }
@@ -83,14 +82,25 @@ TEST_F(FramePlatform, MessagesAndNotificationsAreNotedWithoutAWindow) {
     EXPECT_EQ(records[2].args.at(1).number, 86400);
 }
 
-TEST_F(FramePlatform, TheStorePageIsASetting) {
-    const std::string builtIn = PlatformManager::storePageURL();
-    EXPECT_EQ(builtIn.rfind("https://", 0), 0u);
-    ::setenv("VELLORA_STORE_URL", "https://example.org/vellora", 1);
-    EXPECT_EQ(PlatformManager::storePageURL(), "https://example.org/vellora");
-    game::GameDirector::getInstance()->onRateButtonPress();
-    const auto opened = calls("url");
-    ASSERT_EQ(opened.size(), 1u);
-    ASSERT_FALSE(opened[0].args.empty());
-    EXPECT_EQ(opened[0].args[0].text, "https://example.org/vellora");
+// The rate buttons opened a Google Play page, and Facebook and Twitter default addresses of
+// pages that did not exist. Every page is the build's, and one it does not name opens nothing.
+TEST_F(FramePlatform, ThePagesAreTheBuildsAndOneNotNamedOpensNothing) {
+    const PlatformManager::Pages kept = PlatformManager::pages();
+    for (const std::string& page : {PlatformManager::builtInPages().homepage, PlatformManager::builtInPages().facebook,
+                                    PlatformManager::builtInPages().twitter})
+        EXPECT_TRUE(page.empty() || page.rfind("https://", 0) == 0 || page.rfind("http://", 0) == 0) << page;
+    struct Case {
+        const char* homepage;
+        std::vector<std::string> opened;
+    };
+    for (const Case& c : {Case{"https://example.org/vellora", {"https://example.org/vellora"}}, Case{"", {}}}) {
+        SCOPED_TRACE(c.homepage);
+        engine::CallLog::instance().clear();
+        PlatformManager::setPages({c.homepage, "", ""});
+        game::GameDirector::getInstance()->onRateButtonPress();
+        std::vector<std::string> opened;
+        for (const auto& r : calls("url")) opened.push_back(r.args.at(0).text);
+        EXPECT_EQ(opened, c.opened);
+    }
+    PlatformManager::setPages(kept);
 }

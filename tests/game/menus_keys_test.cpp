@@ -16,6 +16,8 @@
 #include "game/toolkit/KeyFocus.h"
 #include "menus_fixture.h"
 #include "services/GamesService.h"
+#include "tests/support/FocusFrameBox.h"
+#include "game/toolkit/LumButton.h"
 
 namespace {
 
@@ -205,6 +207,21 @@ TEST_F(MenuKeysTest, TheFrameScalesWithThePicture) {
     }
     EXPECT_GT(lines[0], 0);
     EXPECT_NEAR(lines[1] / lines[0], 2.0f, 0.01f);
+}
+
+// The sound button's frame went round the speaker alone, cutting through its waves.
+TEST_F(MenuKeysTest, TheSoundButtonsFrameEnclosesItsWaves) {
+    MainMenu* menu = openMenu(20, 20);
+    ASSERT_NE(menu, nullptr);
+    KeyFocus& focus = menu->getFocus();
+    press(KeyCode::Up);
+    ASSERT_TRUE(moveTo(focus, KeyCode::Right, "sound") || moveTo(focus, KeyCode::Down, "sound") ||
+                moveTo(focus, KeyCode::Left, "sound"));
+    game::LumButton* sound = menu->getSoundButton();
+    const engine::Rect frame = test_support::focusFrameBox(menu);
+    for (engine::Node* part : {static_cast<engine::Node*>(sound->getContentSprite()),
+                               sound->getSmallWave()->getParent(), sound->getLargeWave()->getParent()})
+        EXPECT_TRUE(test_support::encloses(frame, test_support::boxOn(menu, part))) << part->getClassName();
 }
 
 } // namespace

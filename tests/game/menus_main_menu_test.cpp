@@ -1,5 +1,6 @@
 // The main menu driven frame by frame: the ring's move, where pages park after a turn, and
 // the settings panel's buttons while it closes.
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/CallLog.h"
@@ -14,6 +15,7 @@
 #include "game/menus/SeasonPage.h"
 #include "game/menus/SeasonsPagesController.h"
 #include "game/menus/Settings.h"
+#include "game/platform/PlatformManager.h"
 #include "game/toolkit/LumButton.h"
 #include "menus_fixture.h"
 #include "services/GamesService.h"
@@ -415,6 +417,61 @@ TEST_F(MenuLayoutTest, SettingsPanelRowAndCloseButton) {
         panel->closeLeaderboards();
         menu->turnOffSettingsLayer();
     }
+}
+
+// A build that names only some of the game's pages shows only their buttons, in a row
+// centred on the screen.
+TEST_F(MenuLayoutTest, TheSettingsRowShowsOnlyTheButtonsWithAPage) {
+    const game::PlatformManager::Pages kept = game::PlatformManager::pages();
+    struct Case {
+        const char* name;
+        game::PlatformManager::Pages pages;
+        std::vector<const char*> shown; // left to right
+    };
+    const Case cases[] = {
+        {"no page", {"", "", ""}, {"leaderboards"}},
+        {"only the homepage", {"https://vellora.example.org", "", ""}, {"rate", "leaderboards"}},
+        {"only the social pages", {"", "https://f.example.org/v", "https://t.example.org/v"},
+         {"facebook", "twitter", "leaderboards"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game::PlatformManager::setPages(c.pages);
+        MainMenu* menu = openOn({1280, 720}, 10, 0);
+        menu->turnOnSettingsLayer();
+        game::Settings* panel = menu->getSettings();
+        ASSERT_NE(panel, nullptr);
+        const float W = 1280, H = 720;
+        engine::Sprite* picture = panel->getRateButton()->getContentSprite();
+        const float bw = picture->getContentSize().width * picture->getScaleX();
+        const std::vector<std::pair<const char*, game::QxButton*>> row = {{"rate", panel->getRateButton()},
+                                                                         {"facebook", panel->getFacebookButton()},
+                                                                         {"twitter", panel->getTwitterButton()},
+                                                                         {"leaderboards", panel->getLeaderboardsButton()}};
+        frames(150); // the row is active
+        std::vector<game::QxButton*> shown;
+        for (const auto& [name, button] : row) {
+            const bool want = std::find_if(c.shown.begin(), c.shown.end(), [&](const char* n) {
+                                  return std::string(n) == name;
+                              }) != c.shown.end();
+            EXPECT_EQ(button->isVisible(), want) << name;
+            EXPECT_EQ(button->isActive(), want) << name;
+            if (want) shown.push_back(button);
+        }
+        const float n = static_cast<float>(shown.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+            expectAt(shown[i], W / 2 + (static_cast<float>(i) - (n - 1) / 2) * 2 * bw, H / 2);
+        // Pressing where a hidden button would be opens nothing.
+        game::QxUserDefault::getInstance()->setBoolForKey("gplayconnected", true);
+        engine::CallLog::instance().clear();
+        for (const auto& [name, button] : row)
+            if (!button->isVisible()) tap(worldOf(button));
+        for (const auto& r : engine::CallLog::instance().records()) EXPECT_NE(r.service, "url") << r.call;
+        panel->closeLeaderboards();
+        menu->turnOffSettingsLayer();
+        frames(200);
+    }
+    game::PlatformManager::setPages(kept);
 }
 
 } // namespace

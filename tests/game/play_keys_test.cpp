@@ -7,6 +7,7 @@
 #include "game/menus/MainMenu.h"
 #include "game/toolkit/KeyFocus.h"
 #include "play_scene_fixture.h"
+#include "tests/support/FocusFrameBox.h"
 
 namespace {
 
@@ -144,6 +145,21 @@ TEST_F(PlayKeysTest, TheRatingOfferIsClosedOrPlayedByKeys) {
         events()->keyReleased(KeyCode::Select);
         TearDown();
     }
+}
+
+// As in the menu, the pause bar's sound button is framed with its waves.
+TEST_F(PlayKeysTest, TheSoundButtonsFrameEnclosesItsWaves) {
+    open(5, 10);
+    game::PauseLayer* pause = openPause();
+    game::KeyFocus& focus = pause->getFocus();
+    press(KeyCode::Right);
+    press(KeyCode::Right);
+    ASSERT_EQ(focus.focusedName(), "sound");
+    game::LumButton* sound = pause->getSoundButton();
+    const engine::Rect frame = test_support::focusFrameBox(pause);
+    for (engine::Node* part : {static_cast<engine::Node*>(sound->getContentSprite()),
+                               sound->getSmallWave()->getParent(), sound->getLargeWave()->getParent()})
+        EXPECT_TRUE(test_support::encloses(frame, test_support::boxOn(pause, part))) << part->getClassName();
 }
 
 } // namespace

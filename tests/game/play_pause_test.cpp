@@ -1,5 +1,6 @@
 // The pause bar: its arrows at the ends of the unlocked range, taps on and above the bar,
 // the sound button's events, the menu button, and the rate button offline.
+#include "game/platform/PlatformManager.h"
 #include "play_scene_fixture.h"
 
 namespace {
@@ -144,6 +145,27 @@ TEST_F(PauseTest, RateButtonOfflineFlashesTheMessageOnce) {
     frames(120);
     tap(rate);
     EXPECT_EQ(events_.back(), (Event{"BUTTON_PRESS", "HEARTS_BUTTON", "FROM_PAUSE_AND_LEVEL6"}));
+}
+
+// Without a homepage there is nowhere to rate the game: the bar has no rate button, and the
+// keys pass from the menu button straight to the arrow.
+TEST_F(PauseTest, WithoutAHomepageTheBarHasNoRateButton) {
+    const game::PlatformManager::Pages kept = game::PlatformManager::pages();
+    game::PlatformManager::setPages({"", "", ""});
+    open(5, 6);
+    game::PauseLayer* pause = openBar();
+    EXPECT_FALSE(pause->getRateButton()->isVisible());
+    EXPECT_FALSE(pause->getRateButton()->isActive());
+    tap(Vec2(0.4f * 1280, barY()));
+    EXPECT_TRUE(calls("url", "openURL").empty());
+    EXPECT_EQ(countEvents("HEARTS_BUTTON"), 0);
+    game::KeyFocus& focus = pause->getFocus();
+    events()->keyPressed(engine::KeyCode::Left); // frames the menu button
+    events()->keyReleased(engine::KeyCode::Left);
+    events()->keyPressed(engine::KeyCode::Left);
+    events()->keyReleased(engine::KeyCode::Left);
+    EXPECT_EQ(focus.focusedName(), "previous level");
+    game::PlatformManager::setPages(kept);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The game scene: what a completion, a miss and a finale lead to, and when; the rating offer;
 // the chapter achievements; the back key.
 #include "engine/core/AudioEngine.h"
+#include "game/platform/PlatformManager.h"
 #include "play_scene_fixture.h"
 
 namespace {
@@ -73,9 +74,13 @@ TEST_F(GameSceneTest, FailureRestartsTheSameLevelAfterOneSecond) {
 }
 
 TEST_F(GameSceneTest, RatingIsOfferedOnceFromIndex33) {
-    struct Case { int index; bool rated; bool offered; };
-    for (Case c : {Case{32, false, false}, Case{33, false, true}, Case{40, true, false}}) {
+    // Without a homepage (a build that names none) there is no page to rate the game on.
+    struct Case { int index; bool rated; bool homepage; bool offered; };
+    const game::PlatformManager::Pages kept = game::PlatformManager::pages();
+    for (Case c : {Case{32, false, true, false}, Case{33, false, true, true}, Case{40, true, true, false},
+                   Case{33, false, false, false}}) {
         SetUp();
+        game::PlatformManager::setPages({c.homepage ? kept.homepage : "", kept.facebook, kept.twitter});
         open(c.index, c.index);
         prefs()->setBoolForKey("rateshowed", c.rated);
         scene_->didHitAllTargets(level_);
@@ -101,6 +106,7 @@ TEST_F(GameSceneTest, RatingIsOfferedOnceFromIndex33) {
         }
         TearDown();
     }
+    game::PlatformManager::setPages(kept);
 }
 
 TEST_F(GameSceneTest, ClosingTheRatingRunsTheCompletionAgainAndOpensTheNextLevel) {

@@ -80,8 +80,8 @@ struct SoundCase {
 };
 
 const SoundCase kSounds[] = {
-    {"minamb v3.3.mp3", true, 30, 120},
-    {"Vellora Level Pack2 .mp3", true, 30, 120},
+    {"minamb_v3.3.mp3", true, 30, 120},
+    {"Vellora_Level_Pack2.mp3", true, 30, 120},
     {"play_button_click.mp3", false, 0.05, 0.6},
     {"hit_0_0.mp3", false, 0.2, 2}, {"hit_0_1.mp3", false, 0.2, 2}, {"hit_0_2.mp3", false, 0.2, 2},
     {"hit_0_3.mp3", false, 0.2, 2}, {"hit_0_4.mp3", false, 0.2, 2}, {"hit_0_5.mp3", false, 0.2, 2},
