@@ -48,7 +48,9 @@ struct PendingWin {
 
 class GamesClient {
 public:
-    GamesClient(std::string url, std::string dataDir, bool saving);
+    // linkCode: "new" to ask for a code for another device (said on standard error), or a code
+    // another device showed, to join its account first.
+    GamesClient(std::string url, std::string dataDir, bool saving, std::string linkCode = "");
     ~GamesClient();
     GamesClient(const GamesClient&) = delete;
     GamesClient& operator=(const GamesClient&) = delete;
@@ -61,6 +63,7 @@ public:
     // does not answer), then stops it; what it could not send stays queued on disk.
     void finish(double seconds);
     size_t pending() const;
+    bool linked() const;
 
 private:
     void work();
@@ -74,6 +77,8 @@ private:
     bool saving_;
     std::unique_ptr<HttpTransport> transport_;
     std::string token_;
+    std::string linkCode_;
+    bool link();
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<PendingWin> queue_;

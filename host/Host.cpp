@@ -190,7 +190,7 @@ void Host::startGamesServer(const std::string& dataDir, bool saving) {
         engine::logOnce("vellora: this build cannot reach a games server; the scores stay on this machine");
         return;
     }
-    client_ = std::make_unique<GamesClient>(url, dataDir, saving);
+    client_ = std::make_unique<GamesClient>(url, dataDir, saving, options_.linkCode);
     services::GamesService::install(makeServerGamesService(
         services::makeLocalGamesService((fs::path(dataDir) / "games.json").string(), saving), *client_, recorder_,
         options_.width, options_.height, options_.seed));
