@@ -83,6 +83,19 @@ GamesClient::GamesClient(std::string url, std::string dataDir, bool saving, std:
 
 GamesClient::~GamesClient() { finish(0); }
 
+// The worker's words wait for the main thread: only it writes the game's messages (a picture
+// being decoded there catches what is written on standard error meanwhile).
+void GamesClient::tell(bool onlyVerbose, const std::string& line) {
+    if (onlyVerbose && !engine::logVerbose()) return;
+    std::lock_guard lock(toldMutex_);
+    told_.push_back(line);
+}
+
+std::vector<std::string> GamesClient::takeMessages() {
+    std::lock_guard lock(toldMutex_);
+    return std::move(told_);
+}
+
 bool GamesClient::linked() const {
     std::lock_guard lock(mutex_);
     return linkCode_.empty();
@@ -139,7 +152,7 @@ void GamesClient::saveQueue() {
     out.EndArray();
     std::string why;
     if (!engine::writeFileAtomically((fs::path(dataDir_) / "pending-wins.json").string(), b.GetString(), &why))
-        engine::log("vellora: cannot keep the wins waiting for the games server: " + why);
+        tell(false, "vellora: cannot keep the wins waiting for the games server: " + why);
 }
 
 void GamesClient::saveAccount() {
@@ -154,7 +167,7 @@ void GamesClient::saveAccount() {
     out.EndObject();
     std::string why;
     if (!engine::writeFileAtomically((fs::path(dataDir_) / "server-account.json").string(), b.GetString(), &why, 0600))
-        engine::log("vellora: cannot keep the games server's account: " + why);
+        tell(false, "vellora: cannot keep the games server's account: " + why);
 }
 
 void GamesClient::queueWin(PendingWin win) {
@@ -196,21 +209,21 @@ bool GamesClient::link() {
         if (r.status == 0 || r.status == 429 || r.status >= 500) return false;
         const std::string code = r.status == 201 ? fieldOf(r.body, "code") : "";
         if (code.empty())
-            engine::log("vellora: the games server gave no link code: " + errorOf(r.body));
+            tell(false, "vellora: the games server gave no link code: " + errorOf(r.body));
         else
-            engine::log("vellora: the link code for another device is " + code +
+            tell(false, "vellora: the link code for another device is " + code +
                         " for 10 minutes: start the game there with --link-code " + code);
     } else {
         const HttpResult r = send("POST", "/v1/link-codes/" + linkCode_, "");
         if (r.status == 0 || r.status == 429 || r.status >= 500) return false;
         const std::string joined = r.status == 200 ? fieldOf(r.body, "token") : "";
         if (joined.empty()) {
-            engine::log("vellora: the games server did not take the link code " + linkCode_ + ": " + errorOf(r.body));
+            tell(false, "vellora: the games server did not take the link code " + linkCode_ + ": " + errorOf(r.body));
         } else {
             token_ = joined;
             saveAccount();
             remoteCompleted_ = std::max(remoteCompleted_.load(), completedOf(r.body));
-            engine::log("vellora: this device plays on the account of the code " + linkCode_ + " now");
+            tell(false, "vellora: this device plays on the account of the code " + linkCode_ + " now");
         }
     }
     std::lock_guard lock(mutex_);
@@ -266,10 +279,10 @@ void GamesClient::work() {
         if (r.status == 200 || r.status == 422 || r.status == 400) {
             if (r.status == 200) {
                 remoteCompleted_ = std::max(remoteCompleted_.load(), completedOf(r.body));
-                engine::logInfo("games server: level index " + std::to_string(next.level) + " verified");
+                tell(true, "games server: level index " + std::to_string(next.level) + " verified");
             } else {
                 // Not a win the server can prove: sending it again would not change that.
-                engine::log("vellora: the games server did not take level index " + std::to_string(next.level) + ": " +
+                tell(false, "vellora: the games server did not take level index " + std::to_string(next.level) + ": " +
                             errorOf(r.body));
             }
             std::lock_guard lock(mutex_);

@@ -209,6 +209,7 @@ void Host::afterFrame() {
     if (!client_) return;
     recorder_.afterFrame();
     takeRemoteProgress();
+    for (const std::string& line : client_->takeMessages()) engine::log(line);
 }
 
 std::string Host::shutdown() {
@@ -216,6 +217,7 @@ std::string Host::shutdown() {
     if (client_) {
         client_->finish(kGamesServerSeconds);
         takeRemoteProgress();
+        for (const std::string& line : client_->takeMessages()) engine::log(line);
     }
     recorder_.stop();
     // Whatever is still unsaved gets a last try, while the lock is held.
