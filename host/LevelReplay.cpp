@@ -4,6 +4,7 @@
 
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
+#include "engine/core/TextureCache.h"
 #include "game/frame/GameDirector.h"
 #include "host/Host.h"
 #include "host/LevelWatch.h"
@@ -39,6 +40,8 @@ ReplayOutcome replayLevel(const LevelClaim& claim, const ReplayBounds& bounds, c
     options.seed = claim.seed;
     options.dataDir = dataDir;
     options.launch.level = claim.level;
+    // Nothing is drawn: the pictures are read for their sizes alone.
+    engine::TextureCache::setPixelsWanted(false);
     // The watch reads what the game tells its services.
     engine::CallLog::instance().clear();
     engine::CallLog::instance().setEnabled(true);

@@ -3,6 +3,8 @@
 // replay played by a worker process of its own (the game's code runs on singletons, one
 // level at a time in a process), limited in CPU time, memory and wall time. A full queue
 // refuses at once, so a burst of wins is answered 429 rather than left to wait.
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -48,11 +50,18 @@ public:
     // queue is full (nothing is queued).
     bool submit(VerifyJob job, Done done);
     // Plays one job on the calling thread.
-    VerifyResult verify(const VerifyJob& job) const;
+    VerifyResult verify(const VerifyJob& job);
     size_t queued() const;
 
 private:
     void work();
+    // A worker process, ready for jobs: its pipes in and out.
+    struct Zygote {
+        pid_t pid = -1;
+        int in = -1, out = -1;
+    };
+    Zygote spawn() const;
+    void retire(Zygote& z) const;
 
     std::string worker_;
     VerifierLimits limits_;
@@ -61,10 +70,14 @@ private:
     std::deque<std::pair<VerifyJob, Done>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::mutex zygoteMutex_;
+    std::vector<Zygote> zygotes_; // idle ones
 };
 
-// The worker's side (vellora-server --verify-worker CPU_SECONDS MEMORY_BYTES): reads one job
-// from standard input, plays it, writes the verdict on standard output. Returns the exit status.
+// The worker's side (vellora-server --verify-worker CPU_SECONDS MEMORY_BYTES WALL_SECONDS):
+// reads jobs from standard input ("BYTES\n" and the job), plays each in a copy of itself
+// within the bounds, and writes each verdict on standard output, a line each. Returns the exit
+// status once the input ends.
 int runVerifyWorker(int argc, char** argv);
 
 } // namespace server

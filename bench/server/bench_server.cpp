@@ -45,17 +45,21 @@ void VerifyWin(benchmark::State& state) {
     server::VerifyJob job;
     job.level = level;
     job.script = readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / name);
-    server::Verifier verifier(VELLORA_SERVER_BIN, server::VerifierLimits{});
+    // The worker's time (its copies' with it) is counted once it has ended: the verifier is
+    // made and let go inside the measure.
     const double cpuBefore = childCpuSeconds();
-    for (auto _ : state) {
-        const server::VerifyResult r = verifier.verify(job);
-        if (r.verdict != host::Verdict::Won) state.SkipWithError(("not verified: " + r.reason).c_str());
+    {
+        server::Verifier verifier(VELLORA_SERVER_BIN, server::VerifierLimits{});
+        for (auto _ : state) {
+            const server::VerifyResult r = verifier.verify(job);
+            if (r.verdict != host::Verdict::Won) state.SkipWithError(("not verified: " + r.reason).c_str());
+        }
     }
     const double cpu = (childCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = cpu * 1000;
     state.counters["wins_per_core_s"] = cpu > 0 ? 1 / cpu : 0;
 }
-BENCHMARK(VerifyWin)->DenseRange(0, 67)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(VerifyWin)->DenseRange(0, 67)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The leaderboard at a million players: the top 100 and the ranks around one player, read
 // from the board's index and the counts per level, never a scan.

@@ -132,7 +132,29 @@ SDL_Surface* decodeAhead(const std::string& path) {
     return rgba;
 }
 
+bool pixelsWanted = true;
+
+// A PNG file's size from its header (the IHDR chunk that must come first), without decoding it.
+bool pngSize(const std::string& path, int& width, int& height) {
+    unsigned char head[24];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool got = regular && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!got || std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+    if (w == 0 || h == 0 || w > 65535 || h > 65535) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 } // namespace
+
+void TextureCache::setPixelsWanted(bool wanted) { pixelsWanted = wanted; }
 
 // Pictures decoded ahead and not taken yet: a screen's large pictures (up to 8 MB each at
 // 1080p) are held whole until their frame, so only a couple at a time.
@@ -153,6 +175,12 @@ Texture* TextureCache::addImage(const std::string& file) {
         else
             logOnce("missing picture: " + file + " (looked in " + FileUtils::getInstance()->whereLooked(file) + ")");
     } else {
+        int w = 0, h = 0;
+        if (!pixelsWanted && pngSize(path, w, h)) {
+            tex = Texture::createSized(w, h, file);
+            cache_[file] = tex;
+            return tex;
+        }
         std::string said;
         SDL_Surface* s = ahead_.take(path);
         if (!s) s = loadPicture(path, said);
@@ -173,7 +201,7 @@ void TextureCache::addImageAsync(const std::string& file, std::function<void(Tex
     // ahead is on (a window), the decoding is done meanwhile on a helper thread, and the
     // frame that delivers the picture only takes it.
     pending_.push_back({file, std::move(callback), Director::getInstance()->getTotalFrames()});
-    if (!cache_.count(file)) ahead_.request(FileUtils::getInstance()->fullPathForFilename(file));
+    if (!cache_.count(file) && pixelsWanted) ahead_.request(FileUtils::getInstance()->fullPathForFilename(file));
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& file) const {

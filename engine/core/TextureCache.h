@@ -27,6 +27,9 @@ public:
     void deliverAsync();
     // Waits until the pictures of asynchronous loads are decoded (tests).
     void waitForDecodesAhead() { ahead_.waitUntilIdle(); }
+    // Off: PNG pictures are read for their size alone and never decoded, for a process that
+    // draws nothing (a replay proven by the games server); their pixels are never asked for.
+    static void setPixelsWanted(bool wanted);
 
 private:
     std::unordered_map<std::string, Ref<Texture>> cache_;

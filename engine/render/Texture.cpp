@@ -39,6 +39,17 @@ Ref<Texture> Texture::createWithSurface(SDL_Surface* surface, const std::string&
     return t;
 }
 
+Ref<Texture> Texture::createSized(int width, int height, const std::string& name) {
+    if (width <= 0 || height <= 0) return nullptr;
+    Ref<Texture> t(new Texture());
+    t->width_ = width;
+    t->height_ = height;
+    t->contentScale_ = Director::getInstance()->getContentScaleFactor();
+    t->name_ = name;
+    t->opaque_ = 0;
+    return t;
+}
+
 Ref<Texture> Texture::createSolid(int width, int height, Color4B color, const std::string& name) {
     if (width <= 0 || height <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);

@@ -17,6 +17,9 @@ class Texture : public RefCounted {
 public:
     // Takes ownership of the surface (converted to RGBA32). Null surface: null.
     static Ref<Texture> createWithSurface(SDL_Surface* surface, const std::string& name);
+    // A picture known by its size alone, never drawn: a run that draws nothing (the games
+    // server proving a win) needs only the sizes that lay its scenes out. Not opaque.
+    static Ref<Texture> createSized(int width, int height, const std::string& name);
     // A plain texture of one colour (used for the white pixel and placeholders).
     static Ref<Texture> createSolid(int width, int height, Color4B color, const std::string& name);
     ~Texture() override;

@@ -67,7 +67,7 @@ std::string losingTwin(const Replay& r) {
     return out;
 }
 
-const server::Verifier& verifier() {
+server::Verifier& verifier() {
     static server::Verifier v(VELLORA_SERVER_BIN, server::VerifierLimits{});
     return v;
 }
