@@ -141,6 +141,14 @@ private:
                 into[std::move(key)] = static_cast<Value>(it->value.GetInt64());
             }
         };
+        // A section given twice: which one is the player's cannot be told either.
+        if (why.empty())
+            for (auto a = doc.MemberBegin(); a != doc.MemberEnd() && why.empty(); ++a)
+                for (auto b = doc.MemberBegin(); b != a; ++b)
+                    if (a->name == b->name) {
+                        why = std::string("holds \"") + engine::excerpt(a->name.GetString()) + "\" twice";
+                        break;
+                    }
         if (why.empty()) {
             readSection("leaderboards", scores);
             if (why.empty())

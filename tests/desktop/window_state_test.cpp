@@ -42,6 +42,9 @@ TEST_F(WindowStateTest, AFileThatIsNotAWindowStateIsIgnored) {
         R"({"width": 1280, "height": 99999})",
         R"({"width": "1280", "height": 720})",
         R"({"width": 1280.5, "height": 720})",
+        // A value that is not its type, or one given twice, is damage too.
+        R"({"width": 1280, "height": 720, "fullscreen": "yes"})",
+        R"({"width": 1280, "height": 720, "width": 640})",
     };
     for (const char* text : files) {
         SCOPED_TRACE(text);

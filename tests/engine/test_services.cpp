@@ -156,6 +156,9 @@ TEST_F(ServicesTest, UnreadableGamesFileIsSetAsideSayingWhy) {
         {std::string(1000000, '['), "is not valid JSON ("},
         // A name that is not UTF-8 could not be written back as JSON.
         {"{\"leaderboards\": {\"\xff\": 5}}", "is not valid JSON (Invalid encoding"},
+        // The last of two entries silently won.
+        {R"({"leaderboards": {"L": 9, "L": 5}})", "holds \"L\" twice in \"leaderboards\""},
+        {R"({"leaderboards": {"L": 9}, "leaderboards": {"L": 5}})", "holds \"leaderboards\" twice"},
     };
     engine::setLogQuiet(false);
     for (const auto& [text, cause] : cases) {

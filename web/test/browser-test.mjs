@@ -70,10 +70,11 @@ async function expectWin(page, how) {
   await waitFor(page, `${how} to win level 0 and open level 1`, (s) => s.game.completed >= 1 && inLevel(1)(s), 20000);
 }
 
-// What the page shows: the screenshot decoded by the page itself (no image library here).
-async function picture(page) {
+// What the page shows: the screenshot decoded by the page itself (no image library here), and
+// analyse(rgba, width, height) run on its pixels there.
+async function inScreenshot(page, analyse) {
   const png = await page.screenshot({ encoding: 'base64' });
-  return page.evaluate(async (b64) => {
+  return page.evaluate(async (b64, source) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -82,7 +83,14 @@ async function picture(page) {
     c.height = img.height;
     const ctx = c.getContext('2d');
     ctx.drawImage(img, 0, 0);
-    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+    const fn = (0, eval)(`(${source})`);
+    return fn(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+  }, png, analyse.toString());
+}
+
+// The colour most of the picture has, and how many pixels and colours there are besides.
+function picture(page) {
+  return inScreenshot(page, (d) => {
     const counts = new Map();
     for (let i = 0; i < d.length; i += 4) {
       const k = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
@@ -93,7 +101,7 @@ async function picture(page) {
     for (const [k, v] of counts) if (v > top) [top, dominant] = [v, k];
     return { pixels: d.length / 4, colours: counts.size, others: d.length / 4 - top,
       dominant: [dominant >> 16, (dominant >> 8) & 255, dominant & 255] };
-  }, png);
+  });
 }
 
 // --- Every pixel ratio ----------------------------------------------------------------------------
@@ -116,29 +124,20 @@ function onPage(s, perPixel, x, y) {
   return [(p.left + x * p.scale) * perPixel, (p.top + (p.height - y) * p.scale) * perPixel];
 }
 
-// The screenshot's pixels (device pixels) that are the level's target ring: its bright green.
-async function ringBox(page) {
-  const png = await page.screenshot({ encoding: 'base64' });
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width;
-    c.height = img.height;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const d = ctx.getImageData(0, 0, c.width, c.height).data;
+// The box of the screenshot's pixels (device pixels) that are the level's target ring: its
+// bright green.
+function ringBox(page) {
+  return inScreenshot(page, (d, width, height) => {
     let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1, n = 0;
-    for (let y = 0; y < c.height; ++y)
-      for (let x = 0; x < c.width; ++x) {
-        const i = (y * c.width + x) * 4;
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x) {
+        const i = (y * width + x) * 4;
         if (d[i + 1] > 170 && d[i] > 100 && d[i] < 210 && d[i + 2] < 90) {
           x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y); ++n;
         }
       }
-    return { width: img.width, height: img.height, n, x0, y0, x1, y1 };
-  }, png);
+    return { n, x0, y0, x1, y1 };
+  });
 }
 
 async function pixelRatioChecks() {
