@@ -217,7 +217,10 @@ bool HttpServer::start(std::string& error) {
         {MHD_OPTION_SOCK_ADDR, 0, &address},
         {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings_.threads), nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.connections), nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.perAddress), nullptr},
+        // Behind a proxy every connection comes from the proxy: a bound per address there would
+        // bound the whole service (the rate limits still count each client by its address).
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+         static_cast<intptr_t>(settings_.trustProxy ? settings_.connections : settings_.perAddress), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(settings_.connectionMemory), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.idleSeconds), nullptr},
         {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},

@@ -31,6 +31,8 @@ const char* kHelp =
     "  --verifiers N          replays played side by side (default: half the cores)\n"
     "  --queue N              wins waiting for a verifier before new ones get 429 (default 64)\n"
     "  --cors-origin ORIGIN   a web page's origin allowed to call (repeatable)\n"
+    "  --address-rate N       requests a second from one address (default 20, bursts of 5 s)\n"
+    "  --account-rate N       accounts made a minute from one address (default 12)\n"
     "  --trust-proxy          behind a reverse proxy on this machine: believe its\n"
     "                         X-Forwarded-For and X-Forwarded-Proto\n"
     "  --tls-cert FILE, --tls-key FILE\n"
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--cors-origin") {
             api.corsOrigins.emplace_back();
             value(api.corsOrigins.back());
+        } else if (arg == "--address-rate") {
+            api.addressRate = static_cast<double>(number(1, 1000000));
+            api.addressBurst = 5 * api.addressRate;
+        } else if (arg == "--account-rate") {
+            api.accountRate = static_cast<double>(number(1, 1000000)) / 60;
         } else if (arg == "--trust-proxy") {
             http.trustProxy = true;
         } else if (arg == "--tls-cert") {

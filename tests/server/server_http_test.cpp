@@ -240,6 +240,29 @@ TEST_F(ServerHttp, SlowClientsDoNotStopItAnswering) {
     for (int fd : slow) close(fd);
 }
 
+TEST_F(ServerHttp, ConnectionsAreBoundedPerAddressUnlessTheyAllComeFromTheProxy) {
+    struct Case {
+        bool proxy;
+        int status; // of a request made while 40 other connections from loopback stay open
+    };
+    for (const Case& c : {Case{false, 0}, Case{true, 200}}) {
+        std::vector<std::string> flags{"--db", db()};
+        if (c.proxy) flags.push_back("--trust-proxy");
+        ServerProcess s(flags);
+        ASSERT_TRUE(s.ok());
+        std::vector<int> open;
+        for (int i = 0; i < 40; ++i) {
+            const int fd = server_test::connectTo(s.port());
+            ASSERT_GE(fd, 0);
+            server_test::sendAll(fd, "GET /v1/health HTTP/1.1\r\n");
+            open.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(call(s.port(), "GET", "/v1/health").status, c.status) << (c.proxy ? "behind a proxy" : "alone");
+        for (int fd : open) close(fd);
+    }
+}
+
 TEST_F(ServerHttp, RatesOverTheLimitAre429WithRetryAfter) {
     ServerProcess s({"--db", db()});
     ASSERT_TRUE(s.ok());
