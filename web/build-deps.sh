@@ -8,6 +8,10 @@
 # prefix/.done and is reused as it is; remove DIR to build it afresh.
 #   web/build-deps.sh [DIR]
 set -euo pipefail
+# Whatever stops the script says which step it was in.
+step="Starting"
+step() { step=$1; echo "== $1"; }
+trap 'rc=$?; [ $rc -eq 0 ] || echo "build-deps: stopped (exit $rc) at this step: ${step}" >&2' EXIT
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=$(mkdir -p "${1:-$root/build-web/deps}" && cd "${1:-$root/build-web/deps}" && pwd)
 prefix=$dir/prefix
@@ -24,12 +28,28 @@ started=$(date +%s)
 # --- Sources -------------------------------------------------------------------------------
 packages=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
 apt=$dir/apt
+step="Finding this machine's Debian mirror"
 mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/src"
-# The sources come from the mirror this machine's apt already uses, for the bookworm suite.
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | cut -d' ' -f1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+# The sources come from the mirror this machine's apt already uses, for the bookworm suite:
+# from a deb822 .sources file where there is one, else from the one-line sources.list (the
+# installer's default, with no .sources file at all).
+mirror=""
+for list in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$list" ] || continue
+  mirror=$(awk '$1 == "URIs:" { print $2; exit }' "$list")
+  [ -z "$mirror" ] || break
+done
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -z "$mirror" ] && [ -f "$list" ] || continue
+  # "deb [arch=amd64 signed-by=...] URI suite ...": the options in brackets come first; the
+  # security archive holds no sources of the suite itself.
+  mirror=$(awk '$1 == "deb" { for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z+]+:\/\//) {
+      if ($(i + 1) !~ /-security$/) { print $i; exit }
+      break } }' "$list")
+done
 if [ -z "$mirror" ]; then
-  echo "build-deps: no Debian mirror in this machine's apt sources to fetch SDL's sources from" >&2
+  echo "build-deps: no Debian mirror in this machine's apt sources (/etc/apt/sources.list," \
+    "/etc/apt/sources.list.d/) to fetch SDL's sources from" >&2
   exit 1
 fi
 echo "deb-src $mirror bookworm main" >"$apt/sources.list"
@@ -41,8 +61,9 @@ src_of() { find "$dir/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | s
 need=()
 for p in "${packages[@]}"; do [ -n "$(src_of "$p")" ] || need+=("$p"); done
 if [ ${#need[@]} -gt 0 ]; then
-  echo "== Fetching the Debian sources of ${need[*]}"
+  step "Reading the list of Debian's sources from $mirror"
   apt-get "${apt_opts[@]}" -q update
+  step "Fetching the Debian sources of ${need[*]}"
   # Unpacked aside first, so that a fetch cut short leaves no half a folder to be taken later.
   rm -rf "$dir/src-new" && mkdir -p "$dir/src-new"
   (cd "$dir/src-new" && apt-get "${apt_opts[@]}" -q source "${need[@]}")
@@ -50,24 +71,31 @@ if [ ${#need[@]} -gt 0 ]; then
   rm -rf "$dir/src-new"
 fi
 
+# The end of a failed build's log, and the path of the whole of it.
+failed_log() {
+  tail -40 "$1" >&2
+  echo "build-deps: the whole log: $1" >&2
+  exit 1
+}
 cmake_lib() { # name source-dir cmake-args...
   local name=$1 src=$2
   shift 2
-  echo "== Building $name"
+  step "Building $name"
   emcmake cmake -S "$src" -B "$dir/build/$name" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$dir/build/$name.log" 2>&1 ||
-    { tail -40 "$dir/build/$name.log"; exit 1; }
-  cmake --build "$dir/build/$name" -j"$jobs" >>"$dir/build/$name.log" 2>&1 || { tail -40 "$dir/build/$name.log"; exit 1; }
-  cmake --install "$dir/build/$name" >>"$dir/build/$name.log" 2>&1 || { tail -40 "$dir/build/$name.log"; exit 1; }
+    failed_log "$dir/build/$name.log"
+  cmake --build "$dir/build/$name" -j"$jobs" >>"$dir/build/$name.log" 2>&1 || failed_log "$dir/build/$name.log"
+  cmake --install "$dir/build/$name" >>"$dir/build/$name.log" 2>&1 || failed_log "$dir/build/$name.log"
 }
+step="Clearing $dir/build and $prefix"
 rm -rf "$dir/build" "$prefix"
 mkdir -p "$dir/build" "$prefix"
 
 # zlib's own configure (its CMake build would also make a shared library).
-echo "== Building zlib"
+step "Building zlib"
 cp -a "$(src_of zlib)" "$dir/build/zlib"
 (cd "$dir/build/zlib" && emconfigure ./configure --static --prefix="$prefix" && emmake make -j"$jobs" install) \
-  >"$dir/build/zlib.log" 2>&1 || { tail -40 "$dir/build/zlib.log"; exit 1; }
+  >"$dir/build/zlib.log" 2>&1 || failed_log "$dir/build/zlib.log"
 
 zlib_args=(-DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a")
 cmake_lib libpng "$(src_of libpng1.6)" "${zlib_args[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \

@@ -11,6 +11,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "game/access/AccessSettings.h"
+#include "game/frame/SavedProgress.h"
 #include "web/WebHost.h"
 
 namespace {
@@ -52,6 +54,11 @@ bool parseArguments(int argc, char** argv, host::Options& o) {
 
 EM_JS(void, pageDataWritten, (), { if (Module.velloraDataWritten) Module.velloraDataWritten(); });
 EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.velloraEnded(!!started); });
+// The browser's own wish for less motion (prefers-reduced-motion); none where there is no
+// such query (the tests under Node).
+EM_JS(int, pagePrefersReducedMotion, (), {
+    return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
+});
 
 // What the browser's frames cost the game, for the benchmark.
 unsigned long browserFrames = 0;
@@ -60,6 +67,8 @@ double workMs = 0;
 void tick() {
     if (!theHost) return;
     const double began = emscripten_get_now();
+    // Followed as the player changes it, once a second.
+    if (browserFrames % 60 == 0) game::Access::setHostReducedMotion(pagePrefersReducedMotion() != 0);
     theHost->frame(began / 1000.0);
     workMs += emscripten_get_now() - began;
     ++browserFrames;
@@ -87,6 +96,19 @@ EMSCRIPTEN_KEEPALIVE const char* vellora_state() {
     static std::string text;
     text = theHost ? theHost->stateJson() : "{}";
     return text.c_str();
+}
+// Before each save the page puts the settings file as the browser's storage holds it now
+// (another tab may have written it since this one read it) here; the larger "completed" is
+// kept. 1 when this copy's progress rose (it is written to the data folder at once).
+EMSCRIPTEN_KEEPALIVE int vellora_keep_stored_progress() {
+    return game::keepLargerCompleted("/tmp/vellora-stored-settings.json") ? 1 : 0;
+}
+// The file of the font the stored language draws with, which the page fetches before the
+// game starts when it is one fetched only on demand. Callable before main().
+EMSCRIPTEN_KEEPALIVE const char* vellora_font_to_fetch() {
+    static std::string path;
+    path = "/Resources/" + game::storedLanguageFont("/data/settings.json");
+    return path.c_str();
 }
 // Plays an input script from the next frame on (the benchmark reaches a finale so): an empty
 // string when it was taken, else why not; valid until the next call.

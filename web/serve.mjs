@@ -38,7 +38,9 @@ function fileFor(root, urlPath) {
   return file;
 }
 
-export function serve(folder, port = 8080, host = '127.0.0.1') {
+// plain: answer as a bare static server does, with Last-Modified and no Cache-Control, so that
+// browsers guess how long to keep each file (the browser test deploys to one).
+export function serve(folder, port = 8080, host = '127.0.0.1', { plain = false } = {}) {
   const root = path.resolve(folder);
   const server = createServer(async (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -63,13 +65,15 @@ export function serve(folder, port = 8080, host = '127.0.0.1') {
     }
     const ext = path.extname(file);
     const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
-    const headers = {
-      'Content-Type': TYPES[ext] || 'application/octet-stream',
-      'Cache-Control': 'no-cache', // always asked again, answered 304 when unchanged
-      ETag: etag,
-      'X-Content-Type-Options': 'nosniff',
-    };
-    if (req.headers['if-none-match'] === etag) {
+    const headers = plain
+      ? { 'Content-Type': TYPES[ext] || 'application/octet-stream', 'Last-Modified': stat.mtime.toUTCString() }
+      : {
+        'Content-Type': TYPES[ext] || 'application/octet-stream',
+        'Cache-Control': 'no-cache', // always asked again, answered 304 when unchanged
+        ETag: etag,
+        'X-Content-Type-Options': 'nosniff',
+      };
+    if (!plain && req.headers['if-none-match'] === etag) {
       res.writeHead(304, headers).end();
       return;
     }

@@ -10,7 +10,8 @@
 // clears a WebGL canvas of the same size each frame (the floor of showing anything there).
 //   node bench/web/bench-web.mjs [--site build-web/site] [--seconds 5] [--only DEVICE] [--by-process]
 // --by-process also says how many of the milliseconds each kind of process took.
-// scripts/web --no-serve builds the site and installs puppeteer-core first.
+// scripts/web --no-serve builds the site and web/test/install-puppeteer.sh installs
+// puppeteer-core first.
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';

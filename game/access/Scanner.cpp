@@ -3,6 +3,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "game/access/AccessSettings.h"
+#include "game/gameplay/Level.h"
 #include "game/gameplay/QxTouch3D.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/Settings.h"
@@ -22,6 +23,9 @@ int gScheduleTarget = 0; // what the step is scheduled for: nothing but an addre
 KeyFocus* gLast = nullptr;
 int gFrames = 0;
 int gHeld = 0;
+// The attempt in play (its level) and the frames of it the pause button has been offered.
+const Level* gAttempt = nullptr;
+int gOffered = 0;
 
 KeyFocus* engagedFocus() {
     KeyFocus* focus = Scanner::screenFocus();
@@ -36,7 +40,8 @@ KeyFocus* Scanner::screenFocus(std::string* screen) {
     KeyFocus* focus = nullptr;
     if (GameScene* scene = GameScene::getRunning()) {
         focus = scene->keyFocus();
-        if (focus) name = focus == &scene->getPause()->getFocus() ? "pause" : "rate";
+        if (focus)
+            name = focus == &scene->getPause()->getFocus() ? "pause" : focus == &scene->getPauseOffer() ? "level" : "rate";
     } else if (MainMenu* menu = MainMenu::current()) {
         Settings* settings = menu->getSettings();
         focus = settings ? &settings->getFocus() : &menu->getFocus();
@@ -47,6 +52,11 @@ KeyFocus* Scanner::screenFocus(std::string* screen) {
 }
 
 int Scanner::framesOnControl() { return gFrames; }
+
+bool Scanner::isOfferingPause(GameScene* scene) {
+    return Access::get().scanning() && scene && scene->getLevel() == gAttempt && gOffered < Access::get().scanStepFrames() &&
+           !scene->getPause()->getActive() && dispatcher()->isTouchEnabled();
+}
 
 void Scanner::install() {
     auto* director = engine::Director::getInstance();
@@ -65,6 +75,17 @@ void Scanner::update() {
         gFrames = gHeld = 0;
         return;
     }
+    // A new attempt: its first step offers the pause button, counted once it can be pressed.
+    if (GameScene* scene = GameScene::getRunning()) {
+        if (scene->getLevel() != gAttempt) {
+            gAttempt = scene->getLevel();
+            gOffered = 0;
+        } else if (dispatcher()->isTouchEnabled() && gOffered < settings.scanStepFrames()) {
+            ++gOffered;
+        }
+    } else {
+        gAttempt = nullptr;
+    }
     KeyFocus* focus = engagedFocus();
     if (focus != gLast) {
         // A screen or panel came to the front: its frame shows at once where it rests.
@@ -81,7 +102,8 @@ void Scanner::update() {
             KeyFocus::setKeysInUse(true);
             focus->wake(false);
         }
-        if (!focus->isShown() || ++gFrames >= settings.scanStepFrames()) {
+        const bool one = focus->items().size() == 1; // the pause button offered: nothing to step to
+        if (!one && (!focus->isShown() || ++gFrames >= settings.scanStepFrames())) {
             focus->step();
             gFrames = 0;
         }

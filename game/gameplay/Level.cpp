@@ -9,6 +9,7 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "game/access/AccessSettings.h"
+#include "game/access/Contrast.h"
 #include "game/frame/GameDirector.h"
 #include "game/gameplay/LevelDump.h"
 #include "game/gameplay/QxTouch3D.h"
@@ -310,11 +311,11 @@ void Level::lightDotsOf(Player* player, Path* path, bool list) {
             glow = engine::Sequence::create(engine::TintTo::create(0.2f, kFireLight),
                                             engine::DelayTime::create(hold * 0.25f),
                                             engine::TintTo::create(hold * 0.25f, kFireGlow),
-                                            engine::TintTo::create(0.2f, path->getPointColor()));
+                                            engine::TintTo::create(0.2f, shapeColor(path->getPointColor())));
         } else {
             glow = engine::Sequence::create(engine::TintTo::create(0.2f, kDropLight),
                                             engine::DelayTime::create(hold * 0.5f),
-                                            engine::TintTo::create(0.2f, path->getPointColor()));
+                                            engine::TintTo::create(0.2f, shapeColor(path->getPointColor())));
         }
         glow->setTag(kLightTag);
         dot->runAction(glow);

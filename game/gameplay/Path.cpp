@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Director.h"
+#include "game/access/Contrast.h"
 #include "game/frame/SpaceDirector.h"
 
 namespace game {
@@ -90,7 +91,7 @@ Sprite* Path::addDot(const Vec2& at) {
     auto dot = Sprite::create(kDotPicture);
     const float w = dot->getContentSize().width;
     if (w > 0) dot->setScale(getDotWidth() / w);
-    dot->setColor(kPointColor);
+    dot->setColor(shapeColor(kPointColor));
     addChild(dot);
     dot->setPosition(at);
     dots_.push_back(dot);
@@ -195,7 +196,7 @@ Vec2 Path::getPointByPathStep(float step) const {
 
 void Path::setPointsColor(const engine::Color3B& c) {
     setPointColor(c);
-    for (auto& dot : dots_) dot->setColor(c);
+    for (auto& dot : dots_) dot->setColor(shapeColor(c));
 }
 
 void Path::setPointsVisible(bool visibleFlag) {

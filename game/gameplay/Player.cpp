@@ -10,6 +10,11 @@
 
 namespace game {
 
+namespace {
+// The armed mark's ring, across, in widths of the drop.
+constexpr float kArmedMarkWidth = 1.9f;
+} // namespace
+
 using engine::Ref;
 using engine::Sprite;
 using engine::Vec2;
@@ -60,8 +65,23 @@ Sprite* Player::getWhiteBody() {
     return whiteBody_;
 }
 
+void Player::showArmedMark(bool shown) {
+    if (!armedMark_ && !shown) return;
+    if (!armedMark_) {
+        auto ring = Sprite::create("aim_0.png");
+        const float w = ring->getContentSize().width;
+        if (w > 0) ring->setScale(kArmedMarkWidth * getContentSize().width / w);
+        ring->setPosition(Vec2(getContentSize().width * 0.5f, getContentSize().height * 0.5f));
+        ring->setColor(engine::Color3B::WHITE);
+        addChild(ring, 2);
+        armedMark_ = ring.get();
+    }
+    armedMark_->setVisible(shown);
+}
+
 void Player::setActive(bool active) {
     setIsActive(active);
+    showArmedMark(active && type_ == kDrop && Access::get().highContrast);
     if (type_ == kDrop) {
         getBody()->setColor(active ? getActiveColor() : kInactiveColor);
     } else if (type_ == kFireDrop) {
@@ -85,7 +105,8 @@ void Player::animateHit() {
     // With reduced motion the hit's white dies away instead of blinking.
     const bool soft = Access::reducedMotion();
     if (soft) overlay->setOpacity(160);
-    auto flash = engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(soft ? 0.4f : 0.05f, 0));
+    auto flash =
+        engine::Sequence::create(engine::DelayTime::create(0.03f), engine::FadeTo::create(soft ? 0.4f : 0.05f, 0));
     flash->setTag(kFlashTag);
     overlay->runAction(flash);
 }

@@ -152,6 +152,10 @@ private:
     std::vector<Path*> tailPaths_;
     engine::Sprite* body_ = nullptr;      // a child of the player
     engine::Sprite* whiteBody_ = nullptr; // a child of the player
+    // With high contrast, the ring that marks an armed drop by its shape as well as its
+    // colour (a child of the player, made on first need).
+    engine::Sprite* armedMark_ = nullptr;
+    void showArmedMark(bool shown);
     bool autoRotate_ = true;
     engine::Vec2 destPoint_;
     int pathStepIndex_ = 0;

@@ -17,7 +17,7 @@ public:
     static std::shared_ptr<QxTouch3D> getInstance();
     // Back to the values at start (tests).
     static void resetInstance();
-    ~QxTouch3D();
+    virtual ~QxTouch3D();
 
     virtual bool getUseLongPress() const { return useLongPress_; }
     virtual void setUseLongPress(bool v) { useLongPress_ = v; }

@@ -13,10 +13,11 @@ namespace game {
 namespace {
 constexpr engine::Color3B kTextTint{208, 193, 160};
 constexpr float kFontSize = 20;
-// Three options a line, two lines, below the row of pictures.
-constexpr float kLineHeights[] = {0.31f, 0.21f};
-constexpr float kColumns[] = {0.2f, 0.5f, 0.8f};
-constexpr float kMaxWidth = 0.28f; // of the screen's width
+// Three options a line, two lines, below the row of pictures: near enough to each other that
+// an arrow goes along a line before it goes up to the row, clear of the no-internet message.
+constexpr float kLineHeights[] = {0.28f, 0.18f};
+constexpr float kColumns[] = {0.25f, 0.5f, 0.75f};
+constexpr float kMaxWidth = 0.24f; // of the screen's width
 constexpr int kActivationTag = 1114;
 
 std::string word(lang_key key) { return QxLanguage::getValue(key); }

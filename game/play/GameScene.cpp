@@ -11,6 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/access/AccessSettings.h"
+#include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/gameplay/Level.h"
@@ -91,7 +92,11 @@ bool GameScene::init() {
     getPause()->getMenuButton()->setTouchDownCallback([this](QxButton*) { backToMenu(); });
     // A scanning player has no back key: the scan frames the pause button too, which puts
     // the bar away again.
-    if (Access::get().scanning()) getPause()->getFocus().addButton(pauseButton_, "resume");
+    if (Access::get().scanning()) {
+        getPause()->getFocus().addButton(pauseButton_, "resume");
+        pauseOffer_.addButton(pauseButton_, "pause");
+    }
+    pauseOffer_.setEngagedWhen([this] { return Scanner::isOfferingPause(this); });
 
     auto slow = SlowMotionLayer::create();
     addChild(slow, kSlowMotionZOrder);
@@ -136,6 +141,7 @@ KeyFocus* GameScene::keyFocus() {
     // while it is open.
     if (rateLayer_ && rateLayer_->getFocus().isEngaged()) return &rateLayer_->getFocus();
     if (pause_ && pause_->getFocus().isEngaged()) return &pause_->getFocus();
+    if (pauseOffer_.isEngaged()) return &pauseOffer_;
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/Touch.h"
 #include "game/frame/VellLayer.h"
 #include "game/gameplay/LevelDelegate.h"
+#include "game/toolkit/KeyFocus.h"
 #include "game/toolkit/LumButton.h"
 
 namespace game {
@@ -58,6 +59,9 @@ public:
     void onKeyReleased(engine::KeyCode key);
     // The focus the keys move now, or null (in play).
     KeyFocus* keyFocus();
+    // Scanning: for one step at the start of each attempt the frame rests on the pause
+    // button, and the switch opens the pause bar.
+    KeyFocus& getPauseOffer() { return pauseOffer_; }
 
     // The game scene of the running scene, or null.
     static GameScene* getRunning();
@@ -82,6 +86,7 @@ private:
     // Set once the player chose the menu: an outcome of a shot still in flight then keeps
     // its bookkeeping but no longer takes the game elsewhere.
     bool leavingForMenu_ = false;
+    KeyFocus pauseOffer_{this, kPauseZOrder + 1};
 };
 
 } // namespace game

@@ -4,6 +4,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/scene/ClippingNode.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 
@@ -44,7 +45,8 @@ void LumButton::configure() {
     switch (type_) {
     case LUMBUTTON::LEVEL_SWITCH:
         content->setTexture("level_switch.png");
-        content->setOpacity(100);
+        // Faint by design; whole with high contrast.
+        content->setOpacity(Access::get().highContrast ? 255 : 100);
         break;
     case LUMBUTTON::MENU:
         content->setTexture("menu_btn.png");

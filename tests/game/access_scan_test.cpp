@@ -139,6 +139,36 @@ TEST_F(ScanTest, TheSwitchPressesTheFramedControlWhereverItTouches) {
     EXPECT_TRUE(menu->getFocus().isShown());
 }
 
+TEST_F(ScanTest, TheSettingsOwnLinesAreReachedByTheArrowsToo) {
+    MainMenu* menu = openMenu(2);
+    ASSERT_NE(menu, nullptr);
+    menu->didSelectSettings();
+    frames(130);
+    game::Settings* settings = menu->getSettings();
+    ASSERT_NE(settings, nullptr);
+    KeyFocus& focus = settings->getFocus();
+    auto press = [](KeyCode key) {
+        auto* events = engine::Director::getInstance()->getEventDispatcher();
+        events->keyPressed(key);
+        events->keyReleased(key);
+    };
+    press(KeyCode::Down); // the frame shows on the row's first picture
+    ASSERT_EQ(focus.focusedName(), "rate");
+    std::vector<std::string> seen;
+    for (KeyCode key : {KeyCode::Down, KeyCode::Right, KeyCode::Right, KeyCode::Down, KeyCode::Left, KeyCode::Left}) {
+        press(key);
+        seen.push_back(focus.focusedName());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"speed", "scanning", "slow motion", "keys", "reduced motion",
+                                              "high contrast"}));
+    select();
+    EXPECT_TRUE(Access::get().highContrast);
+    EXPECT_EQ(settings->getAccessOptions()->textOf("high contrast"), "High contrast: on");
+    press(KeyCode::Up);
+    press(KeyCode::Up);
+    EXPECT_EQ(focus.focusedName(), "rate") << "and back up to the row";
+}
+
 TEST_F(ScanTest, TheKeysOptionTakesTheNextPressesForTheTapBackAndMenu) {
     MainMenu* menu = openMenu(2);
     ASSERT_NE(menu, nullptr);
@@ -171,6 +201,44 @@ TEST_F(ScanTest, TheKeysOptionTakesTheNextPressesForTheTapBackAndMenu) {
     settings->onCloseButtonPress(nullptr);
     EXPECT_FALSE(bindings.isCapturing());
     bindings.reset();
+}
+
+TEST_F(ScanTest, EachAttemptBeginsWithAStepOnThePauseButtonForAPlayerWhoCannotHold) {
+    Access::setScanStep(750);
+    MainMenu* menu = openMenu(2);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(scanTo(menu->getFocus(), "play"));
+    select();
+    // Frame by frame into the level: once it can be touched, the pause button is framed.
+    game::GameScene* scene = nullptr;
+    std::string screen;
+    for (int i = 0; i < 400 && screen != "level"; ++i) {
+        frames(1);
+        scene = game::GameScene::getRunning();
+        game::Scanner::screenFocus(&screen);
+    }
+    ASSERT_EQ(screen, "level");
+    KeyFocus* offer = game::Scanner::screenFocus();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->focusedName(), "pause");
+    EXPECT_TRUE(offer->isShown());
+    // A touch anywhere now opens the pause bar and launches nothing.
+    tap({100, 600});
+    frames(30);
+    ASSERT_TRUE(scene->getPause()->getActive());
+    ASSERT_TRUE(scanTo(scene->getPause()->getFocus(), "resume"));
+    select();
+    frames(40);
+    EXPECT_FALSE(scene->getPause()->getActive());
+    // The step is over: the switch is the finger again, for the rest of the attempt.
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
+
+    // With the step gone by unused, play goes on as ever.
+    game::GameDirector::getInstance()->loadLevel(1);
+    for (int i = 0; i < 400 && game::Scanner::screenFocus() == nullptr; ++i) frames(1);
+    ASSERT_NE(game::Scanner::screenFocus(), nullptr);
+    frames(Access::get().scanStepFrames());
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
 }
 
 TEST_F(ScanTest, InALevelTheSwitchIsTheFingerAndALongHoldOpensThePauseBar) {
@@ -226,7 +294,10 @@ TEST_F(ScanTest, WithScanningOffATouchIsATouchAndTheFrameWaitsForTheArrows) {
     EXPECT_FALSE(menu->getFocus().isShown());
     tap({640, 0.2f * 720}); // play
     frames(200);
-    EXPECT_NE(game::GameScene::getRunning(), nullptr);
+    game::GameScene* scene = game::GameScene::getRunning();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->keyFocus(), nullptr) << "in play nothing takes the keys";
+    EXPECT_EQ(game::Scanner::screenFocus(), nullptr);
 }
 
 } // namespace

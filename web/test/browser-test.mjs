@@ -3,7 +3,8 @@
 // level 0 by click, touch and the Space key, reloads, opens a second tab and finally stops the
 // server to start the game offline. Ends with "N passed, N failed".
 //   node web/test/browser-test.mjs [--site build-web/site] [--chromium /usr/bin/chromium]
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +19,9 @@ const option = (name, fallback) => {
 };
 const site = path.resolve(option('--site', path.join(here, '..', '..', 'build-web', 'site')));
 const chromium = option('--chromium', process.env.CHROMIUM || '/usr/bin/chromium');
+// The game built for Node, beside the site: it writes the settings files the storage cases
+// put in the browser's storage, as another tab would have saved them.
+const program = path.resolve(option('--program', path.join(site, '..', 'vellora-node')));
 const WIDTH = 1280;
 const HEIGHT = 720;
 const MAX_DOWNLOAD = 6 * 1024 * 1024; // compressed bytes before the game opens
@@ -295,14 +299,31 @@ try {
     expect(back[0] === WIDTH && back[1] === HEIGHT, `back at ${WIDTH} x ${HEIGHT}: ${back}`);
   });
 
-  await check('the Chinese and Japanese font arrives when the game first reads it', async () => {
-    const bytes = await page.evaluate(() => {
+  await check('the Chinese and Japanese font is fetched in the background when the game first reads it', async () => {
+    // The first read finds it not there yet (the page does not stop for the network); it
+    // reads whole once it has arrived.
+    const bytes = await page.evaluate(async () => {
       const path = '/Resources/fonts/chinese_japanese.ttf';
       const listed = Module.FS.stat(path).size;
-      const read = Module.FS.readFile(path);
-      // A TrueType font starts with version 1.0.
-      return [listed, read.length, read[0], read[1], read[2], read[3]];
+      let first = 'read';
+      try {
+        Module.FS.readFile(path);
+      } catch (e) {
+        first = 'failed';
+      }
+      for (let i = 0; i < 200; ++i) {
+        try {
+          const read = Module.FS.readFile(path);
+          // A TrueType font starts with version 1.0.
+          return [listed, read.length, read[0], read[1], read[2], read[3], first];
+        } catch (e) {
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+      return [listed, 0, 0, 0, 0, 0, first];
     });
+    expect(bytes[6] === 'failed', 'the first read waited for the network');
+    bytes.pop();
     expect(bytes[0] > 1000000 && bytes[1] === bytes[0], `listed ${bytes[0]} bytes, read ${bytes[1]}`);
     expect(bytes.slice(2).join() === '0,1,0,0', `not a TrueType font: it starts with ${bytes.slice(2)}`);
   });
@@ -395,6 +416,289 @@ try {
   if (browser) await browser.close();
   if (!serverStopped) server.close();
   rmSync(profile, { recursive: true, force: true });
+}
+
+// --- Storage, the one-tab lock, the back/forward cache, deploys, the font offline ------------
+// Each in a browser of its own: site data blocked, IndexedDB failing, a plain-HTTP site (no
+// Web Locks), a page left for another and come back to, a new build on a server that sends no
+// Cache-Control, and the Chinese and Japanese font with the network gone.
+
+// A settings file as the game saves it, with these values (--pref key=value ...).
+function settingsFile(prefs) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'vellora-settings-'));
+  try {
+    execFileSync(program, ['--headless', '--frames', '1', '--data-dir', dir, ...prefs.flatMap((p) => ['--pref', p])],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+    return [...readFileSync(path.join(dir, 'settings.json'))];
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Puts a settings file in the page's origin's storage where the game keeps it, as another
+// tab's save would (the origin's storage exists once the game has run there).
+async function storeSettings(page, bytes) {
+  await page.evaluate((data) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100600, contents: new Uint8Array(data) },
+        '/data/settings.json');
+      tx.oncomplete = () => {
+        db.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  }), bytes);
+}
+
+// The notes saying the progress will not be kept, and whether the waiting notice shows.
+const storageNotes = (page) => page.$$eval('.storage-note', (n) => n.map((e) => e.textContent));
+const saysWaiting = (page) => page.$eval('#notice', (n) => !n.hidden && n.textContent.includes('another tab'));
+
+async function withBrowser(options, fn) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'vellora-chromium-'));
+  if (options.preferences) {
+    const prefsDir = path.join(dir, 'Default');
+    mkdirSync(prefsDir, { recursive: true });
+    writeFileSync(path.join(prefsDir, 'Preferences'), JSON.stringify(options.preferences));
+  }
+  const b = await launchChromium({
+    executablePath: chromium,
+    userDataDir: dir,
+    defaultViewport: { width: WIDTH, height: HEIGHT, deviceScaleFactor: 1, hasTouch: true },
+    args: [...CHROMIUM_ARGS, ...(options.args || [])],
+  });
+  try {
+    await fn(b);
+  } finally {
+    await b.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+{
+  const problemsBefore = problems.length;
+  const { server: own, url: ownUrl } = await serve(site, 0);
+  const port = new URL(ownUrl).port;
+  try {
+    // Site data blocked (the lock request and IndexedDB refuse), and IndexedDB alone failing.
+    const storageCases = [
+      { name: 'with site data blocked', preferences: { profile: { default_content_setting_values: { cookies: 2 } } } },
+      {
+        name: 'with IndexedDB failing while the lock works',
+        before: () => {
+          IDBFactory.prototype.open = function open() {
+            throw new DOMException('IndexedDB is out of order', 'UnknownError');
+          };
+        },
+      },
+    ];
+    for (const c of storageCases) {
+      await check(`${c.name}, the game plays and says once that the progress will not be kept`, async () => {
+        await withBrowser({ preferences: c.preferences }, async (b) => {
+          const p = watch(await b.newPage(), c.name);
+          if (c.before) await p.evaluateOnNewDocument(c.before);
+          await p.goto(ownUrl + '?level=0', { waitUntil: 'load' });
+          await waitForTapWindow(p);
+          await p.mouse.click(WIDTH / 2, HEIGHT / 2);
+          await expectWin(p, 'the click');
+          await sleep(500); // the save after the win
+          const notes = await storageNotes(p);
+          expect(notes.length === 1 && notes[0].includes('not be kept'), `the page said: ${JSON.stringify(notes)}`);
+        });
+      });
+    }
+
+    // A plain-HTTP site: a name for this machine that is not "localhost", so not a secure page.
+    const plainUrl = `http://vellora.test:${port}/`;
+    await withBrowser({ args: ['--host-resolver-rules=MAP vellora.test 127.0.0.1'] }, async (b) => {
+      await check('on a plain-HTTP site a second tab waits, and a save keeps the larger progress another tab saved',
+        async () => {
+          const first = watch(await b.newPage(), 'plain site, first tab');
+          await first.goto(plainUrl + '?level=0', { waitUntil: 'load' });
+          await waitFor(first, 'level 0 to open', inLevel(0));
+          const secure = await first.evaluate(() => [window.isSecureContext, !!navigator.locks]);
+          expect(!secure[0] && !secure[1], `the page is secure or has Web Locks: ${secure}`);
+          const second = watch(await b.newPage(), 'plain site, second tab');
+          await second.goto(plainUrl, { waitUntil: 'load' });
+          await sleep(2000);
+          expect((await state(second)) === null, 'the second tab started a game of its own');
+          expect(await saysWaiting(second), 'the second tab does not say why it waits');
+          // Another tab saved "completed" 2 since the first read the storage; the first then wins
+          // level 0, which it would save as 1.
+          await first.bringToFront();
+          await storeSettings(first, settingsFile(['completed=2']));
+          await waitForTapWindow(first);
+          await first.mouse.click(WIDTH / 2, HEIGHT / 2);
+          await expectWin(first, 'the click');
+          const after = await state(first);
+          expect(after.game.completed === 2, `"completed" is ${after.game.completed} after the first tab's save`);
+          await first.close();
+          await second.bringToFront();
+          const s = await waitFor(second, 'the second tab to start', (st) => st.game.scene === 'GameScene', 30000);
+          expect(s.game.completed === 2, `the second tab starts with "completed" ${s.game.completed}`);
+          await second.close();
+        });
+
+      await check('on a plain-HTTP site the lock of a tab that crashed goes after a few seconds', async () => {
+        const crashed = await b.newPage(); // not watched: it crashes
+        await crashed.goto(plainUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(crashed, 'level 0 to open', inLevel(0));
+        const cdp = await crashed.createCDPSession();
+        cdp.send('Page.crash').catch(() => {});
+        await sleep(500);
+        const next = watch(await b.newPage(), 'plain site, tab after a crash');
+        await next.goto(plainUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(next, 'the next tab to start', inLevel(0), 30000);
+        await crashed.close().catch(() => {});
+
+        // A tab whose lock was taken over while it could not answer (its mark overwritten, as a
+        // newcomer does) stops, says so, and starts again from the storage once the lock is free.
+        const reloaded = next.waitForNavigation({ waitUntil: 'load', timeout: 30000 });
+        await next.evaluate(() => localStorage.setItem('vellora-lock', JSON.stringify({ id: 'another', at: Date.now() })));
+        await sleep(2000);
+        expect(await saysWaiting(next), 'the tab plays on though another took the lock over');
+        await reloaded;
+        await waitFor(next, 'the tab to start again', inLevel(0), 30000);
+        await next.close();
+      });
+    });
+
+    await withBrowser({}, async (b) => {
+      await check('a page left for another lets the lock go, and takes it back when it comes back', async () => {
+        const left = watch(await b.newPage(), 'page left');
+        const cdp = await left.createCDPSession();
+        await cdp.send('Page.enable');
+        const notCached = [];
+        cdp.on('Page.backForwardCacheNotUsed', (e) => notCached.push(e.notRestoredExplanations.map((x) => x.reason)));
+        await left.goto(ownUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(left, 'level 0 to open', inLevel(0));
+        // Once the offline copy is made (a worker taking a page over evicts it from the cache).
+        await left.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 100));
+        });
+        await left.goto('data:text/html,<title>Another site</title>', { waitUntil: 'load' });
+        const other = watch(await b.newPage(), 'tab opened meanwhile');
+        await other.goto(ownUrl, { waitUntil: 'load' });
+        await waitFor(other, 'the new tab to start', (st) => st.game.scene === 'GameScene' || st.game.scene === 'Loading',
+          30000);
+        await other.close();
+        await left.bringToFront();
+        await left.goBack({ waitUntil: 'load' });
+        expect(notCached.length === 0, `not kept in the back/forward cache: ${notCached.join('; ')}`);
+        await waitFor(left, 'the game to run again', (st) => st.game.scene === 'GameScene', 30000);
+        const third = watch(await b.newPage(), 'tab opened after the return');
+        await third.goto(ownUrl, { waitUntil: 'load' });
+        await sleep(1500);
+        expect((await state(third)) === null && (await saysWaiting(third)), 'the page that came back does not hold the lock');
+        await third.close();
+      });
+    });
+  } finally {
+    own.closeAllConnections();
+    own.close();
+  }
+
+  // A server that sends no Cache-Control, with files last changed a year ago: browsers would
+  // keep them for weeks.
+  const deployed = mkdtempSync(path.join(tmpdir(), 'vellora-deployed-'));
+  cpSync(site, deployed, { recursive: true });
+  const yearAgo = new Date(Date.now() - 365 * 86400 * 1000);
+  const age = (dir) => {
+    for (const f of readdirSync(dir)) {
+      const full = path.join(dir, f);
+      if (statSync(full).isDirectory()) age(full);
+      utimesSync(full, yearAgo, yearAgo);
+    }
+  };
+  age(deployed);
+  const { server: plain, url: deployUrl } = await serve(deployed, 0, '127.0.0.1', { plain: true });
+  let plainStopped = false;
+  try {
+    await withBrowser({}, async (b) => {
+      let p = watch(await b.newPage(), 'deployed site');
+      const warnings = [];
+      p.on('console', (m) => warnings.push(m.text()));
+      const version = () => p.evaluate(() => JSON.parse(document.getElementById('build').textContent).version);
+      await check('a new build on a server that sends no Cache-Control reaches the next visit', async () => {
+        await p.goto(deployUrl, { waitUntil: 'load' });
+        await waitFor(p, 'the game to start', (st) => st.game.scene === 'GameScene', 30000);
+        await p.evaluate(async () => {
+          await navigator.serviceWorker.ready;
+          while (!navigator.serviceWorker.controller) await new Promise((r) => setTimeout(r, 100));
+        });
+        await p.reload({ waitUntil: 'load' });
+        const old = await version();
+        // The deploy: a new index.html and service worker (the build's other files keep their
+        // names when their content stays).
+        for (const f of ['index.html', 'sw.js']) {
+          const file = path.join(deployed, f);
+          writeFileSync(file, readFileSync(file, 'utf8').replaceAll(old, 'deployed0001'));
+        }
+        await p.goto(deployUrl + '?level=0', { waitUntil: 'load' });
+        const now = await version();
+        expect(now === 'deployed0001', `the next visit got build ${now}, not the one deployed`);
+        await waitFor(p, 'level 0 to open', inLevel(0));
+      });
+
+      await check('in Chinese the font is fetched before the game starts and kept for offline play', async () => {
+        // The stored language is Chinese: put in by another page of the site once the game has
+        // closed, so that the game does not save over it (that page's browser asks for a
+        // favicon the site does not have: not watched).
+        await p.close();
+        const helper = await b.newPage();
+        await helper.goto(deployUrl + 'icon-192.png', { waitUntil: 'load' });
+        await storeSettings(helper, settingsFile(['qx_lang=3']));
+        await helper.close();
+        p = watch(await b.newPage(), 'deployed site in Chinese');
+        p.on('console', (m) => warnings.push(m.text()));
+        const fontRead = () => p.evaluate(() => {
+          try {
+            return Module.FS.readFile('/Resources/fonts/chinese_japanese.ttf').length;
+          } catch (e) {
+            return 0;
+          }
+        });
+        await p.goto(deployUrl + '?level=0', { waitUntil: 'load' });
+        await waitFor(p, 'the game to start in Chinese', (st) => st.game.scene === 'GameScene', 30000);
+        expect((await fontRead()) > 1000000, 'the font was not there when the game started');
+        const cached = await p.evaluate(async () => {
+          const url = JSON.parse(document.getElementById('build').textContent).lazy['/Resources/fonts/chinese_japanese.ttf'].url;
+          for (let i = 0; i < 100; ++i) {
+            if (await caches.match(url)) return true;
+            await new Promise((r) => setTimeout(r, 100));
+          }
+          return false;
+        });
+        expect(cached, 'the font is not in the offline copy');
+        plain.closeAllConnections();
+        await new Promise((r) => plain.close(r));
+        plainStopped = true;
+        warnings.length = 0;
+        await p.reload({ waitUntil: 'load' });
+        await waitFor(p, 'the game to start offline', (st) => st.game.scene === 'GameScene', 30000);
+        expect((await fontRead()) > 1000000, 'offline, the font is missing');
+        const fontTrouble = warnings.filter((w) => /font/i.test(w));
+        expect(fontTrouble.length === 0, `offline: ${fontTrouble.join('; ')}`);
+      });
+    });
+  } finally {
+    if (!plainStopped) {
+      plain.closeAllConnections();
+      plain.close();
+    }
+    rmSync(deployed, { recursive: true, force: true });
+  }
+
+  await check('no console error on the pages of these cases', async () => {
+    const these = problems.slice(problemsBefore);
+    expect(these.length === 0, these.join('; '));
+  });
 }
 const passed = results.filter(Boolean).length;
 console.log(`${passed} passed, ${results.length - passed} failed`);

@@ -1,6 +1,7 @@
 // Debian's Chromium, headless, for the browser test and the benchmark: started through
-// puppeteer-core, which build-web/test/node_modules holds (scripts/web installs it from
-// web/test/package-lock.json; it downloads no browser).
+// puppeteer-core, which build-web/test/node_modules holds (web/test/install-puppeteer.sh
+// installs it from web/test/package-lock.json, as ctest -L web does first; it downloads no
+// browser).
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,7 +14,7 @@ function loadPuppeteer() {
   try {
     return require(require.resolve('puppeteer-core', { paths: [modules] }));
   } catch {
-    throw new Error(`puppeteer-core is not installed under ${modules} (scripts/web installs it)`);
+    throw new Error(`puppeteer-core is not installed under ${modules} (web/test/install-puppeteer.sh installs it)`);
   }
 }
 

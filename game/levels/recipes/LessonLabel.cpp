@@ -1,5 +1,6 @@
 #include "game/levels/recipes/LessonLabel.h"
 
+#include "game/access/Contrast.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/gameplay/Level.h"
 #include "game/toolkit/QxLanguage.h"
@@ -17,7 +18,7 @@ engine::Label* addLessonLabel(Level& level, const std::string& text, const engin
     auto label = engine::Label::createWithTTF(text, QxLanguage::getFontName(),
                                               SpaceDirector::getInstance()->getScaledFontSize(kFontSize));
     if (!label) return nullptr;
-    label->setColor(kLessonColor);
+    label->setColor(textColor(kLessonColor));
     label->setPosition(position);
     // A font that failed to open lays out nothing: keep the scale rather than divide by 0.
     if (const float own = label->getContentSize().height; own > 0) label->setScale(kHeightShare * h / own);

@@ -320,7 +320,7 @@ void recipe61(Level0& level) {
         aim->addChild(plate, -1);
     }
     level.runAction(engine::Sequence::create(
-        {engine::DelayTime::create(k.snapAfter), engine::CallFunc::create([bars, k] {
+        {engine::DelayTime::create(k.snapAfter), engine::CallFunc::create([bars] {
              for (size_t i = 0; i < bars.size(); ++i)
                  if (bars[i])
                      bars[i]->runAction(engine::EaseElasticOut::create(engine::RotateBy::create(k.snapSeconds[i], 180),
@@ -370,9 +370,9 @@ void recipe62(Level0& level) {
                 iris);
         forever(eye, {engine::ScaleTo::create(0.08f, 1.05f), engine::ScaleTo::create(0.03f, 1.0f),
                       engine::DelayTime::create(k.pulseEvery)});
-        auto look = [iris, size, &k](int tag) {
+        auto look = [iris, size](int tag) {
             if (iris->getActionByTag(tag)) return;
-            auto axis = [&k](float extent) {
+            auto axis = [](float extent) {
                 const float middle = 0.5f * (k.lookMin + k.lookMax);
                 return extent * (k.lookCentre + engine::Random::floatInRange(k.lookMin, k.lookMax) - middle);
             };
@@ -381,7 +381,7 @@ void recipe62(Level0& level) {
             move->setTag(tag);
             iris->runAction(move);
         };
-        forever(eye, {engine::DelayTime::create(k.drawEvery), engine::CallFunc::create([look, &k] {
+        forever(eye, {engine::DelayTime::create(k.drawEvery), engine::CallFunc::create([look] {
                           const int draw = engine::Random::intInRange(0, k.drawRange);
                           if (draw < k.lookBelow) look(kLookTag);
                           else if (draw > k.lookAbove) look(kOtherLookTag);
@@ -400,7 +400,7 @@ void recipe62(Level0& level) {
     for (size_t i = 0; i < k.aims.size(); ++i) {
         const float side = (i % 2 == 0 ? 1.0f : -1.0f) * k.sway * f.w;
         Aim* aim = aimAt(level, k.aimRadius[i] * f.w, at(f, k.aims[i]) - Vec2(side, 0), f.node);
-        auto glide = [&k](Vec2 by) { return engine::EaseSineInOut::create(engine::MoveBy::create(k.swaySeconds, by)); };
+        auto glide = [](Vec2 by) { return engine::EaseSineInOut::create(engine::MoveBy::create(k.swaySeconds, by)); };
         forever(aim, {glide({2 * side, 0}), glide({-2 * side, 0})});
     }
 }
@@ -464,7 +464,7 @@ constexpr Boxes kBoxes;
 void recipe64(Level0& level) {
     const auto& k = kBoxes;
     const PlayFrame f(level);
-    auto elastic = [&k](engine::ActionInterval* a) { return engine::EaseElasticInOut::create(a, k.period); };
+    auto elastic = [](engine::ActionInterval* a) { return engine::EaseElasticInOut::create(a, k.period); };
 
     Path* big = shapeAt(level, "simple_rect_4", 1.25f, at(f, k.bigBox), f.node);
     if (big) big->setPointsColor(k.dots);

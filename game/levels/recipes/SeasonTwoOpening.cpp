@@ -233,7 +233,7 @@ void recipe15(Level0& level) {
            {.dot = k.secondDot, .step = 30, .rotation = k.secondRotation, .rotationScale = k.rotationScale,
             .stepDown = true});
     const Vec2 left = s.at(k.left.x, k.left.y), right = s.at(k.right.x, k.right.y);
-    auto swing = [&k](Vec2 to) { return engine::EaseElasticInOut::create(engine::MoveTo::create(k.swap, to), k.period); };
+    auto swing = [](Vec2 to) { return engine::EaseElasticInOut::create(engine::MoveTo::create(k.swap, to), k.period); };
     for (const auto& [from, to] : {std::pair{left, right}, std::pair{right, left}})
         forever(aimAt(level, k.aimRadius * s.h, from), {swing(to), swing(from)});
 }

@@ -1,0 +1,70 @@
+# Puts the site together (cmake -P, after every link of the page's program):
+#   -DSITE=   the site folder             -DPROGRAM= the folder the link wrote vellora.* to
+#   -DPAGE=   web/page                    -DRESOURCES= the Resources folder
+#   -DLAZY=   the Resources' files the page fetches only when the game needs them (;-list)
+# The program, its data, the page's script and style and the lazy files are copied under names
+# that carry the first 12 hex digits of their SHA-256, so that no cache anywhere can hand an
+# old one out for a new one; index.html and sw.js are written with those names (the build's
+# "version" is made of them all, so a deploy always changes sw.js and the browser installs it
+# anew). Older copies of those files are removed.
+set(files "")
+set(all "")
+
+# Copies src into the site as rel with its content in its name; out gets the new name.
+function(named_copy src rel out)
+  file(SHA256 "${src}" sum)
+  string(SUBSTRING "${sum}" 0 12 short)
+  get_filename_component(dir "${rel}" DIRECTORY)
+  get_filename_component(stem "${rel}" NAME_WLE)
+  get_filename_component(ext "${rel}" LAST_EXT)
+  set(name "${stem}.${short}${ext}")
+  set(folder "${SITE}")
+  if(dir)
+    set(name "${dir}/${name}")
+    set(folder "${SITE}/${dir}")
+  endif()
+  file(GLOB older "${folder}/${stem}.????????????${ext}")
+  foreach(old IN LISTS older)
+    if(NOT old STREQUAL "${SITE}/${name}")
+      file(REMOVE "${old}")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${src}" "${SITE}/${name}" ONLY_IF_DIFFERENT)
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+foreach(rel vellora.js vellora.wasm vellora.data)
+  named_copy("${PROGRAM}/${rel}" "${rel}" name)
+  string(APPEND files "${files_sep}\"${rel}\": \"${name}\"")
+  set(files_sep ", ")
+  string(APPEND all "${name};")
+endforeach()
+foreach(rel page.js page.css)
+  named_copy("${PAGE}/${rel}" "${rel}" name)
+  string(APPEND files ", \"${rel}\": \"${name}\"")
+  string(APPEND all "${name};")
+  string(TOUPPER "${rel}" var)
+  string(REPLACE "." "_" var "${var}")
+  set(${var} "${name}")
+endforeach()
+set(lazy "")
+set(lazy_sep "")
+foreach(rel IN LISTS LAZY)
+  named_copy("${RESOURCES}/${rel}" "${rel}" name)
+  file(SIZE "${RESOURCES}/${rel}" size)
+  string(APPEND lazy "${lazy_sep}\"/Resources/${rel}\": {\"url\": \"${name}\", \"size\": ${size}}")
+  set(lazy_sep ", ")
+  string(APPEND all "${name};")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING "${version}" 0 12 version)
+set(BUILD "{\"version\": \"${version}\", \"files\": {${files}}, \"lazy\": {${lazy}}}")
+configure_file("${PAGE}/index.html" "${SITE}/index.html" @ONLY)
+configure_file("${PAGE}/sw.js" "${SITE}/sw.js" @ONLY)
+# What earlier builds wrote under their plain names.
+file(REMOVE "${SITE}/vellora.js" "${SITE}/vellora.wasm" "${SITE}/vellora.data" "${SITE}/page.js" "${SITE}/page.css"
+     "${SITE}/lazy.json")
+foreach(rel IN LISTS LAZY)
+  file(REMOVE "${SITE}/${rel}")
+endforeach()
