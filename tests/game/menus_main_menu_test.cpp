@@ -450,7 +450,10 @@ TEST_F(MenuLayoutTest, TheSettingsRowShowsOnlyTheButtonsWithAPage) {
                                                                          {"leaderboards", panel->getLeaderboardsButton()}};
         frames(150); // the row is active
         std::vector<game::QxButton*> shown;
-        for (const auto& [name, button] : row) {
+        for (const auto& entry : row) {
+            // Named copies: clang 14 lets no lambda capture a structured binding.
+            const char* name = entry.first;
+            game::QxButton* button = entry.second;
             const bool want = std::find_if(c.shown.begin(), c.shown.end(), [&](const char* n) {
                                   return std::string(n) == name;
                               }) != c.shown.end();
