@@ -58,6 +58,10 @@ public:
             ::dup2(null, 1);
             ::dup2(err, 2);
             ::setenv("SDL_VIDEODRIVER", "x11", 1);
+            // A sanitizer build: what the system's D-Bus library keeps is not the game's leak.
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            ::setenv("LSAN_OPTIONS",
+                     ((lsan && *lsan ? std::string(lsan) + ":" : std::string()) + "suppressions=" VELLORA_LSAN_SUPP).c_str(), 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             ::execv(VELLORA_BIN, argv.data());
             ::_exit(127);
