@@ -49,7 +49,8 @@ public:
         }
         curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, keep);
         curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &out.body);
-        if (curl_easy_perform(curl_) == CURLE_OK) {
+        const CURLcode done = curl_easy_perform(curl_);
+        if (done == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
             out.status = static_cast<int>(status);
@@ -57,6 +58,7 @@ public:
             if (curl_easy_getinfo(curl_, CURLINFO_RETRY_AFTER, &retry) == CURLE_OK) out.retryAfter = static_cast<int>(retry);
         } else {
             out.body.clear();
+            out.body = curl_easy_strerror(done);
         }
         curl_slist_free_all(headers);
         return out;

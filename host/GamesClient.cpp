@@ -56,6 +56,12 @@ int completedOf(const std::string& body) {
     return d.IsObject() && d.HasMember("completed") && d["completed"].IsInt() ? d["completed"].GetInt() : -1;
 }
 
+std::string fieldOf(const std::string& body, const char* name) {
+    rapidjson::Document d;
+    d.Parse(body.c_str());
+    return d.IsObject() && d.HasMember(name) && d[name].IsString() ? d[name].GetString() : "";
+}
+
 std::string errorOf(const std::string& body) {
     rapidjson::Document d;
     d.Parse(body.c_str());
@@ -67,8 +73,8 @@ std::string errorOf(const std::string& body) {
 void setTransportFactory(TransportFactory f) { factory() = std::move(f); }
 bool haveTransport() { return static_cast<bool>(factory()); }
 
-GamesClient::GamesClient(std::string url, std::string dataDir, bool saving)
-    : url_(std::move(url)), dataDir_(std::move(dataDir)), saving_(saving) {
+GamesClient::GamesClient(std::string url, std::string dataDir, bool saving, std::string linkCode)
+    : url_(std::move(url)), dataDir_(std::move(dataDir)), saving_(saving), linkCode_(std::move(linkCode)) {
     while (!url_.empty() && url_.back() == '/') url_.pop_back();
     if (factory()) transport_ = factory()();
     loadQueue();
@@ -76,6 +82,24 @@ GamesClient::GamesClient(std::string url, std::string dataDir, bool saving)
 }
 
 GamesClient::~GamesClient() { finish(0); }
+
+// The worker's words wait for the main thread: only it writes the game's messages (a picture
+// being decoded there catches what is written on standard error meanwhile).
+void GamesClient::tell(bool onlyVerbose, const std::string& line) {
+    if (onlyVerbose && !engine::logVerbose()) return;
+    std::lock_guard lock(toldMutex_);
+    told_.push_back(line);
+}
+
+std::vector<std::string> GamesClient::takeMessages() {
+    std::lock_guard lock(toldMutex_);
+    return std::move(told_);
+}
+
+bool GamesClient::linked() const {
+    std::lock_guard lock(mutex_);
+    return linkCode_.empty();
+}
 
 size_t GamesClient::pending() const {
     std::lock_guard lock(mutex_);
@@ -128,7 +152,7 @@ void GamesClient::saveQueue() {
     out.EndArray();
     std::string why;
     if (!engine::writeFileAtomically((fs::path(dataDir_) / "pending-wins.json").string(), b.GetString(), &why))
-        engine::log("vellora: cannot keep the wins waiting for the games server: " + why);
+        tell(false, "vellora: cannot keep the wins waiting for the games server: " + why);
 }
 
 void GamesClient::saveAccount() {
@@ -143,7 +167,7 @@ void GamesClient::saveAccount() {
     out.EndObject();
     std::string why;
     if (!engine::writeFileAtomically((fs::path(dataDir_) / "server-account.json").string(), b.GetString(), &why, 0600))
-        engine::log("vellora: cannot keep the games server's account: " + why);
+        tell(false, "vellora: cannot keep the games server's account: " + why);
 }
 
 void GamesClient::queueWin(PendingWin win) {
@@ -176,6 +200,37 @@ bool GamesClient::signIn() {
     return true;
 }
 
+// Done once, first: a code shown to the player, or this device joined to another's account.
+// True when there is nothing more to do for it.
+bool GamesClient::link() {
+    if (linkCode_.empty()) return true;
+    if (linkCode_ == "new") {
+        const HttpResult r = send("POST", "/v1/link-codes", "");
+        if (r.status == 0 || r.status == 429 || r.status >= 500) return false;
+        const std::string code = r.status == 201 ? fieldOf(r.body, "code") : "";
+        if (code.empty())
+            tell(false, "vellora: the games server gave no link code: " + errorOf(r.body));
+        else
+            tell(false, "vellora: the link code for another device is " + code +
+                        " for 10 minutes: start the game there with --link-code " + code);
+    } else {
+        const HttpResult r = send("POST", "/v1/link-codes/" + linkCode_, "");
+        if (r.status == 0 || r.status == 429 || r.status >= 500) return false;
+        const std::string joined = r.status == 200 ? fieldOf(r.body, "token") : "";
+        if (joined.empty()) {
+            tell(false, "vellora: the games server did not take the link code " + linkCode_ + ": " + errorOf(r.body));
+        } else {
+            token_ = joined;
+            saveAccount();
+            remoteCompleted_ = std::max(remoteCompleted_.load(), completedOf(r.body));
+            tell(false, "vellora: this device plays on the account of the code " + linkCode_ + " now");
+        }
+    }
+    std::lock_guard lock(mutex_);
+    linkCode_.clear();
+    return true;
+}
+
 void GamesClient::work() {
     double backoff = 1;
     bool heard = false;
@@ -190,7 +245,9 @@ void GamesClient::work() {
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !heard; });
             if (stopping_) return;
         }
-        if (!signIn()) {
+        // Joining another device's account needs no account of this one's first.
+        const bool joinFirst = token_.empty() && !linkCode_.empty() && linkCode_ != "new";
+        if (!(joinFirst ? link() && signIn() : signIn() && link())) {
             wait(backoff);
             backoff = std::min(backoff * 2, 60.0);
             continue;
@@ -222,10 +279,10 @@ void GamesClient::work() {
         if (r.status == 200 || r.status == 422 || r.status == 400) {
             if (r.status == 200) {
                 remoteCompleted_ = std::max(remoteCompleted_.load(), completedOf(r.body));
-                engine::logInfo("games server: level index " + std::to_string(next.level) + " verified");
+                tell(true, "games server: level index " + std::to_string(next.level) + " verified");
             } else {
                 // Not a win the server can prove: sending it again would not change that.
-                engine::log("vellora: the games server did not take level index " + std::to_string(next.level) + ": " +
+                tell(false, "vellora: the games server did not take level index " + std::to_string(next.level) + ": " +
                             errorOf(r.body));
             }
             std::lock_guard lock(mutex_);
@@ -251,7 +308,8 @@ void GamesClient::finish(double seconds) {
     }
     wake_.notify_all();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline && (pending() > 0 || remoteCompleted_ < 0) && !unreachable_)
+    while (std::chrono::steady_clock::now() < deadline && (pending() > 0 || remoteCompleted_ < 0 || !linked()) &&
+           !unreachable_)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     {
         std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/ServerUrl.h"
 #include "services/GamesService.h"
@@ -23,7 +24,7 @@ namespace host {
 
 struct HttpResult {
     int status = 0;       // 0: no answer (no connection, a timeout)
-    std::string body;
+    std::string body;     // the answer, or with no answer why there was none
     int retryAfter = 0;   // seconds, from Retry-After
 };
 
@@ -48,7 +49,9 @@ struct PendingWin {
 
 class GamesClient {
 public:
-    GamesClient(std::string url, std::string dataDir, bool saving);
+    // linkCode: "new" to ask for a code for another device (said on standard error), or a code
+    // another device showed, to join its account first.
+    GamesClient(std::string url, std::string dataDir, bool saving, std::string linkCode = "");
     ~GamesClient();
     GamesClient(const GamesClient&) = delete;
     GamesClient& operator=(const GamesClient&) = delete;
@@ -61,6 +64,9 @@ public:
     // does not answer), then stops it; what it could not send stays queued on disk.
     void finish(double seconds);
     size_t pending() const;
+    bool linked() const;
+    // What the worker has to say since the last call, for the main thread to write.
+    std::vector<std::string> takeMessages();
 
 private:
     void work();
@@ -74,6 +80,11 @@ private:
     bool saving_;
     std::unique_ptr<HttpTransport> transport_;
     std::string token_;
+    std::string linkCode_;
+    bool link();
+    void tell(bool onlyVerbose, const std::string& line);
+    std::mutex toldMutex_;
+    std::vector<std::string> told_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<PendingWin> queue_;

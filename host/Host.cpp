@@ -190,7 +190,7 @@ void Host::startGamesServer(const std::string& dataDir, bool saving) {
         engine::logOnce("vellora: this build cannot reach a games server; the scores stay on this machine");
         return;
     }
-    client_ = std::make_unique<GamesClient>(url, dataDir, saving);
+    client_ = std::make_unique<GamesClient>(url, dataDir, saving, options_.linkCode);
     services::GamesService::install(makeServerGamesService(
         services::makeLocalGamesService((fs::path(dataDir) / "games.json").string(), saving), *client_, recorder_,
         options_.width, options_.height, options_.seed));
@@ -209,6 +209,7 @@ void Host::afterFrame() {
     if (!client_) return;
     recorder_.afterFrame();
     takeRemoteProgress();
+    for (const std::string& line : client_->takeMessages()) engine::log(line);
 }
 
 std::string Host::shutdown() {
@@ -216,6 +217,7 @@ std::string Host::shutdown() {
     if (client_) {
         client_->finish(kGamesServerSeconds);
         takeRemoteProgress();
+        for (const std::string& line : client_->takeMessages()) engine::log(line);
     }
     recorder_.stop();
     // Whatever is still unsaved gets a last try, while the lock is held.

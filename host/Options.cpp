@@ -301,6 +301,15 @@ ParseResult parseOptions(int argc, char** argv, Options& o, std::string& error) 
                 }
             }
             o.gamesServer = v;
+        } else if (arg == "--link-code") {
+            if (!value(v))
+                return ParseResult::Error;
+            // A code is letters, digits, a dash and spaces: nothing else reaches the address it goes in.
+            if (v.empty() || v.size() > 16 || v.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz- ") != std::string::npos) {
+                error = "--link-code: '" + engine::excerpt(v) + "' is neither new nor a code such as 7KQ2-M9XD";
+                return ParseResult::Error;
+            }
+            o.linkCode = v;
         } else if (arg == "--screenshot") {
             if (!value(v))
                 return ParseResult::Error;

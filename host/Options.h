@@ -29,6 +29,7 @@ struct Options {
     std::string dataDir; // "" = the standard data folder
     std::string recordFile;
     std::string gamesServer; // --games-server: "" not given, "off", or the server's address
+    std::string linkCode;    // --link-code: "new" to show one, or the code another device showed
     unsigned long monkey = 0; // --monkey N: N random events with the progress rules checked
     game::LaunchOptions launch;
     SolveOptions solve;

@@ -122,17 +122,22 @@ void Verifier::work() {
 
 namespace {
 
-// One line from fd (without its newline) before the deadline; false on a timeout, an end of
-// file or an error.
-bool readLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& line) {
+// One line from fd (without its newline) before the deadline; false on a timeout (timedOut
+// set), an end of file or an error.
+bool readLine(int fd, std::chrono::steady_clock::time_point deadline, std::string& line, bool* timedOut = nullptr) {
     line.clear();
+    if (timedOut) *timedOut = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0) {
+            if (timedOut) *timedOut = true;
+            return false;
+        }
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0 && timedOut) *timedOut = true;
         if (ready <= 0) return false;
         char c = 0;
         const ssize_t n = read(fd, &c, 1);
@@ -189,16 +194,17 @@ std::string playJob(const std::string& job) {
 // The verdict of a child playing a job: its line, or what its end says when it has none.
 std::string verdictOfChild(pid_t pid, int fd, unsigned wallSeconds, unsigned cpuSeconds) {
     std::string line;
-    const bool answered = readLine(fd, std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds), line);
+    bool late = false;
+    const bool answered = readLine(fd, std::chrono::steady_clock::now() + std::chrono::seconds(wallSeconds), line, &late);
     if (!answered) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (answered) return line;
+    // Past its time it is refused as late, whether or not it was about to end by itself.
+    if (late) return say(host::Verdict::Refused, "the replay took longer than " + std::to_string(wallSeconds) + " seconds");
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
         return say(host::Verdict::Refused, "the replay used more than its " + std::to_string(cpuSeconds) + " seconds of CPU time");
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        return say(host::Verdict::Refused, "the replay took longer than " + std::to_string(wallSeconds) + " seconds");
     // Out of memory shows as an abort (std::bad_alloc) or a failed allocation in SDL.
     return say(host::Verdict::Refused, "the replay could not be played within its bounds");
 }

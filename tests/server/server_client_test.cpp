@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using server_test::call;
+using server_test::HttpReply;
 using server_test::ServerProcess;
 
 std::string readText(const fs::path& p) {
@@ -24,7 +25,8 @@ std::string readText(const fs::path& p) {
     return s.str();
 }
 
-int runGame(std::vector<std::string> args) {
+// Runs the game; what it says on standard error goes to errFile when one is given.
+int runGame(std::vector<std::string> args, const std::string& errFile = "") {
     args.insert(args.begin(), VELLORA_BIN);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -33,7 +35,7 @@ int runGame(std::vector<std::string> args) {
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(errFile.empty() ? null : open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -120,6 +122,41 @@ TEST_F(GameWithServer, WinsAreProvenWaitWhileTheServerIsAwayAndProgressFollowsTh
               0);
     EXPECT_FALSE(fs::exists(data / "games-server.json"));
     EXPECT_EQ(jsonInt(call(server->port(), "GET", "/v1/me", token(data)).body, nullptr, "completed"), 2);
+}
+
+TEST_F(GameWithServer, ASecondDeviceJoinsWithTheCodeTheFirstShows) {
+    ServerProcess server({"--db", (dir_ / "server.db").string()});
+    ASSERT_TRUE(server.ok());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+    const fs::path first = dir_ / "first", second = dir_ / "second";
+    ASSERT_EQ(runGame({"--headless", "--level", "0", "--input", VELLORA_SOURCE_DIR "/tests/replays/000.txt", "--data-dir",
+                       first.string(), "--games-server", url}),
+              0);
+    // The second device has played on an account of its own: the level after.
+    ASSERT_EQ(runGame({"--headless", "--level", "1", "--input", VELLORA_SOURCE_DIR "/tests/replays/001.txt", "--data-dir",
+                       second.string(), "--games-server", url}),
+              0);
+    ASSERT_EQ(runGame({"--headless", "--menu", "--frames", "5", "--data-dir", first.string(), "--link-code", "new"},
+                      (dir_ / "said.txt").string()),
+              0);
+    const std::string said = readText(dir_ / "said.txt");
+    const auto at = said.find("link code for another device is ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string code = said.substr(at + 32, 9);
+    ASSERT_EQ(runGame({"--headless", "--menu", "--frames", "5", "--data-dir", second.string(), "--link-code", code,
+                       "--dump", (dir_ / "second.json").string()}),
+              0);
+    const std::string firstId = [&] {
+        rapidjson::Document d;
+        d.Parse(call(server.port(), "GET", "/v1/me", token(first)).body.c_str());
+        return std::string(d["id"].GetString());
+    }();
+    const HttpReply me = call(server.port(), "GET", "/v1/me", token(second));
+    ASSERT_EQ(me.status, 200);
+    EXPECT_NE(me.body.find(firstId), std::string::npos) << "the second device is on the first one's account";
+    EXPECT_EQ(jsonInt(me.body, nullptr, "completed"), 2) << "its own win came along";
+    EXPECT_EQ(jsonInt(readText(dir_ / "second.json"), "game", "completed"), 2);
+    EXPECT_EQ(runGame({"--headless", "--frames", "1", "--data-dir", second.string(), "--link-code", "../../x"}), 2);
 }
 
 TEST(GameServerAddress, OnlyAddressesATokenCanSafelyGoToAreTaken) {
