@@ -17,6 +17,7 @@
 #include "host/Host.h"
 #include "desktop/InputRecorder.h"
 #include "host/InputScript.h"
+#include "host/ScreenShape.h"
 #include "desktop/ScreenSaver.h"
 #include "host/WindowInput.h"
 #include "desktop/WindowState.h"
@@ -228,6 +229,13 @@ int runWindow(const host::Options& given) {
         options.width = start.width;
         options.height = start.height;
     }
+    // A window of a shape the levels are not made for shows them at the nearest that is
+    // proven, between bars, as a resized window shows its picture.
+    const host::ScreenShape shape = host::screenShapeFor(options.width, options.height);
+    engine::logInfo(shape.describe());
+    options.width = shape.width;
+    options.height = shape.height;
+    options.framed = true;
     engine::logInfo("window: laid out at " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                     (start.fullscreen ? " (fullscreen)" : ""));
     auto backend = engine::SdlBackend::createForWindow(window, options.width, options.height);

@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "host/InputScript.h"
 #include "host/OutputFile.h"
+#include "host/ScreenShape.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/CallLog.h"
 #include "engine/core/Director.h"
@@ -120,13 +121,19 @@ int runHeadless(const Options& given) {
     auto* director = engine::Director::getInstance();
     std::unique_ptr<engine::SdlBackend> backend;
     if (!options.screenshots.empty()) {
-        backend = engine::SdlBackend::createSoftware(options.width, options.height);
+        // The game's frame is drawn; a screen of a shape the levels are not made for gets it
+        // between bars in its screenshots.
+        const ScreenShape shape = screenShapeFor(options.width, options.height);
+        backend = engine::SdlBackend::createSoftware(shape.width, shape.height);
         if (!backend) {
-            std::fprintf(stderr, "vellora: cannot make a %dx%d picture: %s\n", options.width, options.height,
+            std::fprintf(stderr, "vellora: cannot make a %dx%d picture: %s\n", shape.width, shape.height,
                          SDL_GetError());
             SDL_Quit();
             return 1;
         }
+        if (shape.barred)
+            backend->setCanvas(options.width, options.height, static_cast<int>(shape.fit.left),
+                               static_cast<int>(shape.fit.top));
         director->setRenderBackend(backend.get());
     }
 

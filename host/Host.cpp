@@ -104,7 +104,9 @@ Host::Launch Host::lockDataDir() {
 Host::Launch Host::launch() {
     engine::Random::seed(options_.seed);
     auto* director = engine::Director::getInstance();
-    director->setFrameSize(engine::Size(static_cast<float>(options_.width), static_cast<float>(options_.height)));
+    shape_ = screenShapeFor(options_.width, options_.height);
+    if (!options_.framed) engine::logInfo(shape_.describe());
+    director->setFrameSize(engine::Size(static_cast<float>(shape_.width), static_cast<float>(shape_.height)));
     director->createView("Vellora");
 
     std::string lookedIn;
@@ -250,8 +252,10 @@ std::string Host::shutdown() {
 void Host::dispatch(const InputEvent& e, int finger) {
     if (client_) recorder_.record(e);
     auto* events = engine::Director::getInstance()->getEventDispatcher();
-    // Scripts and windows count y down from the top; the game counts it up from the bottom.
-    engine::Vec2 at(e.x, static_cast<float>(options_.height) - e.y);
+    // Scripts and windows count y down from the top; the game counts it up from the bottom,
+    // in its own frame between the bars.
+    const engine::Vec2 onFrame = shape_.fit.toPicture(e.x, e.y);
+    engine::Vec2 at(onFrame.x, static_cast<float>(shape_.height) - onFrame.y);
     using Kind = InputEvent::Kind;
     switch (e.kind) {
     case Kind::Down: events->touchBegan(finger, at, e.force, e.maxForce); break;

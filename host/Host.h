@@ -8,6 +8,7 @@
 #include "host/GamesClient.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/ScreenShape.h"
 #include "engine/core/Application.h"
 #include "engine/core/FolderLock.h"
 
@@ -22,8 +23,8 @@ class Host {
 public:
     explicit Host(const Options& options) : options_(options) {}
     enum class Launch { Ok, Failed, BadOptions };
-    // Seeds the random engine, sizes the frame, opens the store and the services, and
-    // launches the game. BadOptions when the game refused a launch option (--pref, --level).
+    // Seeds the random engine, sizes the frame (the screen's, or the nearest proven shape
+    // within it: see ScreenShape.h), opens the store and the services, and launches the game. BadOptions when the game refused a launch option (--pref, --level).
     // When another copy of the game holds the data folder, or no lock on it can be had, a
     // headless run goes on without saving anything; a window refuses to start (Failed),
     // saying so.
@@ -47,7 +48,8 @@ public:
     // when the folder cannot be locked).
     bool saving() const { return saving_ && lock_.held(); }
 
-    // Hands one input event to the game; the finger is 0 for the mouse and scripts.
+    // Hands one input event to the game; the finger is 0 for the mouse and scripts. Its point
+    // is on the screen (top left origin), bars included.
     void dispatch(const InputEvent& e, int finger = 0);
     // After every frame the run steps (drawn, dropped or idle in the background): the attempt
     // being played is followed, and progress heard from the games server reaches the game.
@@ -56,6 +58,7 @@ public:
 
 private:
     const Options& options_;
+    ScreenShape shape_ = screenShapeFor(options_.width, options_.height);
     engine::FolderLock lock_;
     bool lockTaken_ = false;
     std::unique_ptr<engine::Application> app_;

@@ -17,6 +17,9 @@ struct Screenshot {
 struct Options {
     int width = 1280, height = 720;
     bool sizeGiven = false; // --size was on the command line
+    // width x height is already the game's frame, chosen within a window of another shape
+    // (which has said so): see ScreenShape.h.
+    bool framed = false;
     bool fullscreen = false;
     bool verbose = false;
     bool headless = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -24,6 +26,7 @@ struct Ghost {
 struct Target {
     Vec2 at;
     float radius = 0;
+    const void* aim = nullptr; // which one, to follow it from frame to frame
 };
 
 // A frame's look: the drops a tap would launch, and every target standing.
@@ -53,7 +56,8 @@ Look look(game::Level* level) {
         const Vec2 end = level->convertToWorldSpace(local + Vec2(std::sin(a) * diagonal, std::cos(a) * diagonal));
         l.ghosts.push_back({at, end, 0.5f * p->getBoundingBox().size.width});
     }
-    for (const auto& aim : level->getAims()) l.targets.push_back({world(aim.get()), 0.45f * aim->getBoundingBox().size.width});
+    for (const auto& aim : level->getAims())
+        l.targets.push_back({world(aim.get()), 0.45f * aim->getBoundingBox().size.width, aim.get()});
     l.known = true;
     return l;
 }
@@ -108,6 +112,68 @@ std::string worthTrying(Sim& sim, unsigned long last) {
         out += near ? '1' : '0';
     }
     return out;
+}
+
+unsigned long nextPass(Sim& sim, unsigned long at, unsigned long until) {
+    while (sim.frame() < at) {
+        if (sim.watch().failed() || sim.watch().completed()) return 0;
+        sim.step();
+    }
+    const Look first = look(game::Level::getCurrent());
+    if (!first.known || first.ghosts.empty()) return 0;
+    const engine::Size screen = engine::Director::getInstance()->getVisibleSize();
+    // Near enough to strike the same: a hundredth of the screen's diagonal.
+    const float near = 0.01f * std::sqrt(screen.width * screen.width + screen.height * screen.height);
+    constexpr float kNowhere = std::numeric_limits<float>::infinity();
+    // How far the targets of one look are from another's: the farthest. A target struck in
+    // between (by a shot already in flight) is no longer waited for.
+    auto targetsApart = [](const Look& a, const Look& b) {
+        if (!a.known || !b.known) return kNowhere;
+        float far = 0;
+        int common = 0;
+        for (const Target& t : a.targets)
+            for (const Target& u : b.targets)
+                if (t.aim == u.aim) {
+                    far = std::max(far, (t.at - u.at).length());
+                    ++common;
+                }
+        return common > 0 ? far : kNowhere;
+    };
+    // And the drops a tap would launch, where they stand and where they would fly.
+    auto dropsApart = [](const Look& a, const Look& b) {
+        if (!a.known || !b.known || a.ghosts.size() != b.ghosts.size()) return kNowhere;
+        float far = 0;
+        for (size_t i = 0; i < a.ghosts.size(); ++i) {
+            far = std::max(far, (a.ghosts[i].from - b.ghosts[i].from).length());
+            far = std::max(far, (a.ghosts[i].to - b.ghosts[i].to).length());
+        }
+        return far;
+    };
+    // A tap waits for its target to come round: the targets' next pass, the first frame at
+    // which they stand as they did, once they have been elsewhere. Targets that stand still
+    // wait for nothing, and the drops' own next pass counts instead. A frame's own step is as
+    // near as frames can come (something fast moves far in one frame), but a jump (a target
+    // leaping across the screen) is no step to be near by.
+    struct Pass {
+        bool left = false;
+        unsigned long at = 0;
+        void see(float d, float step, float near, unsigned long frame) {
+            if (at != 0) return;
+            if (!std::isfinite(d) || !std::isfinite(step) || step > 8 * near || d > 4 * near + step) left = true;
+            else if (left && d <= near + step) at = frame;
+        }
+    };
+    Pass targets, drops;
+    Look before = first;
+    while (sim.frame() < until && targets.at == 0) {
+        sim.step();
+        if (sim.watch().failed() || sim.watch().completed()) break;
+        Look now = look(game::Level::getCurrent());
+        targets.see(targetsApart(now, first), targetsApart(now, before), near, sim.frame());
+        drops.see(dropsApart(now, first), dropsApart(now, before), near, sim.frame());
+        before = std::move(now);
+    }
+    return targets.left ? targets.at : drops.at;
 }
 
 } // namespace solver

@@ -14,4 +14,12 @@ namespace solver {
 // '0' it misses. Plays the sim on: call it in a branch.
 std::string worthTrying(Sim& sim, unsigned long last);
 
+// The next pass of what a tap at frame `at` waits for: the first frame after it at which the
+// targets stand where they stood at `at` again (having been elsewhere in between), so that a
+// target on a long circuit comes round to a shot once more; where the targets stand still,
+// the next frame at which the drops a tap would launch stand and face as they did. Looked for
+// up to `until`; 0 when there is none by then, or the level is not one this filter vouches
+// for. Plays the sim on: call it in a branch.
+unsigned long nextPass(Sim& sim, unsigned long at, unsigned long until);
+
 } // namespace solver

@@ -462,6 +462,29 @@ Decision measureDecision(Sim& sim, const Context& c) {
     d.branches = shots.branches;
     d.crashes = shots.crashes;
     d.outOfTime = shots.outOfTime;
+    // What the first striking frame waits for may come round again only after the look ahead
+    // (a target on a long circuit): the scan then reaches on to its next pass, and as far past
+    // it as a window is followed, so that a wider window there is seen.
+    const size_t firstStrike = d.shots.find_first_of("KS");
+    if (!d.outOfTime && firstStrike != std::string::npos && d.shots.size() == to - start + 1 && to < c.bounds.lastTapFrame) {
+        const unsigned long strike = start + firstStrike;
+        const BranchReply reply = runBranch([&] {
+            return std::to_string(nextPass(sim, strike, std::min(strike + c.bounds.passReach, c.bounds.lastTapFrame)));
+        });
+        d.crashes += reply.signal ? 1 : 0;
+        const unsigned long pass = reply.ok ? std::strtoul(reply.text.c_str(), nullptr, 10) : 0;
+        const unsigned long further = std::min(pass + c.bounds.longestWindow, c.bounds.lastTapFrame);
+        if (pass > 0 && further > to) {
+            const Scan more = decodeScan(runBranch([&] {
+                while (sim.frame() <= to) sim.step();
+                return scanShots(sim, c, further);
+            }));
+            d.shots += more.letters;
+            d.branches += more.branches;
+            d.crashes += more.crashes;
+            d.outOfTime = d.outOfTime || more.outOfTime;
+        }
+    }
     d.wins.assign(d.shots.size(), 0);
     for (size_t i = 0; i < d.shots.size(); ++i) d.wins[i] = d.shots[i] == 'S';
 

@@ -5,7 +5,8 @@
 // that leads nowhere sends the search back to try later frames of the one before.
 //
 // The windowed search builds on it to say how fair a level is. At each decision it first
-// tries a tap at every frame of the next ten seconds (the shot alone: does it strike?), then,
+// tries a tap at every frame of the next ten seconds, and on to the next pass of what its first
+// striking frame waits for when that comes later (the shot alone: does it strike?), then,
 // for each frame whose shot strikes, whether taps after it can still win: later taps found anew
 // from there (a tap often sets the phase of what follows, so a later tap kept at its old frame
 // would make every window look one frame wide). A frame starts from the later taps that won
@@ -23,6 +24,9 @@ struct SearchBounds {
     double seconds = 120;              // wall time of the whole search
     unsigned long window = 600;        // frames after a decision in which its tap is looked for (ten
                                        // seconds)
+    unsigned long passReach = 1800;    // windowed: frames after a decision's first striking frame in
+                                       // which the next pass of what it waits for is looked for; the
+                                       // decision's look ahead reaches on to that pass (thirty seconds)
     unsigned long settle = 600;        // frames a shot may fly before it counts as lost
     unsigned long finale = 3600;       // frames a finale may play, once all is struck, before the
                                        // level reports its completion

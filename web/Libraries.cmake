@@ -18,7 +18,7 @@ function(vellora_web_library name)
 endfunction()
 # The order is the link order: each library before the ones it uses.
 vellora_web_library(SDL2_IMAGE libSDL2_image.a libpng16.a libz.a)
-vellora_web_library(SDL2_TTF libSDL2_ttf.a libfreetype.a libz.a)
+vellora_web_library(SDL2_TTF libSDL2_ttf.a libharfbuzz.a libfreetype.a libz.a)
 vellora_web_library(SDL2_MIXER libSDL2_mixer.a)
 vellora_web_library(SDL2 libSDL2.a)
 target_link_libraries(PkgConfig::SDL2_IMAGE INTERFACE PkgConfig::SDL2)

@@ -12,6 +12,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Platform.h"
 #include "game/GameEntry.h"
+#include "host/ScreenShape.h"
 
 namespace web {
 
@@ -41,6 +42,12 @@ bool WebHost::start(const host::Options& options) {
     // page (the whole browser window) and follows it.
     // A 2D picture needs no depth buffer, which WebGL would otherwise clear with every frame.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // A page of a shape the levels are not made for shows them at the nearest that is proven.
+    const host::ScreenShape shape = host::screenShapeFor(options_.width, options_.height);
+    engine::logInfo(shape.describe());
+    options_.width = shape.width;
+    options_.height = shape.height;
+    options_.framed = true;
     window_ = SDL_CreateWindow("Vellora", 0, 0, 1, 1, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_)
         backend_ = engine::SdlBackend::createForWindow(window_, options_.width, options_.height,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries the browser build links, from Debian's own source packages, with
-# Debian's emscripten: zlib, libpng, freetype, SDL2, SDL2_image (PNG), SDL2_ttf and SDL2_mixer
+# Debian's emscripten: zlib, libpng, freetype, HarfBuzz, SDL2, SDL2_image (PNG), SDL2_ttf and SDL2_mixer
 # (its built-in MP3 and OGG decoders). Emscripten's own ports would download their sources;
 # these come through apt-get source with a list of our own, so the machine's apt setup is left
 # alone. Everything goes under DIR (default build-web/deps): src/ the unpacked sources,
@@ -17,7 +17,7 @@ dir=$(mkdir -p "${1:-$root/build-web/deps}" && cd "${1:-$root/build-web/deps}" &
 prefix=$dir/prefix
 stamp=$prefix/.done
 # Bump when the recipe below changes, so an older build is not reused.
-recipe=1
+recipe=2
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
@@ -26,7 +26,7 @@ export NODE_PATH=/usr/share/nodejs
 started=$(date +%s)
 
 # --- Sources -------------------------------------------------------------------------------
-packages=(zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
+packages=(zlib libpng1.6 freetype harfbuzz libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer)
 apt=$dir/apt
 step="Finding this machine's Debian mirror"
 mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$dir/src"
@@ -102,6 +102,11 @@ cmake_lib libpng "$(src_of libpng1.6)" "${zlib_args[@]}" -DPNG_SHARED=OFF -DPNG_
   -DPNG_EXECUTABLES=OFF -DPNG_BUILD_ZLIB=OFF -DM_LIBRARY=
 cmake_lib freetype "$(src_of freetype)" "${zlib_args[@]}" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# SDL_ttf lays its texts out with HarfBuzz, as Debian's does on the desktop: without it a text's
+# width would differ from the desktop's by its kerning, and so would the game's layout.
+cmake_lib harfbuzz "$(src_of harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF -DHB_BUILD_TESTS=OFF \
+  -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
 cmake_lib SDL2 "$(src_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
 sdl_args=(-DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2MAIN_LIBRARY=)
 cmake_lib SDL2_image "$(src_of libsdl2-image)" "${sdl_args[@]}" "${zlib_args[@]}" -DSDL2IMAGE_SAMPLES=OFF \
@@ -109,7 +114,7 @@ cmake_lib SDL2_image "$(src_of libsdl2-image)" "${sdl_args[@]}" "${zlib_args[@]}
   -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF \
   -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a"
 cmake_lib SDL2_ttf "$(src_of libsdl2-ttf)" "${sdl_args[@]}" "${zlib_args[@]}" -DSDL2TTF_SAMPLES=OFF \
-  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
+  -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DFREETYPE_INCLUDE_DIRS="$prefix/include/freetype2" \
   -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a"
 cmake_lib SDL2_mixer "$(src_of libsdl2-mixer)" "${sdl_args[@]}" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF \
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \

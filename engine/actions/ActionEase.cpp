@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/base/Math.h"
+
 namespace engine {
 
 namespace ease {
@@ -11,19 +13,19 @@ constexpr float kPiF = 3.14159265358979323846f;
 constexpr float kBackOvershoot = 1.70158f;
 } // namespace
 
-float in(float t, float rate) { return std::pow(t, rate); }
+float in(float t, float rate) { return math::pow(t, rate); }
 
-float out(float t, float rate) { return std::pow(t, 1.0f / rate); }
+float out(float t, float rate) { return math::pow(t, 1.0f / rate); }
 
 float inOut(float t, float rate) {
     t *= 2;
-    if (t < 1) return 0.5f * std::pow(t, rate);
-    return 1.0f - 0.5f * std::pow(2.0f - t, rate);
+    if (t < 1) return 0.5f * math::pow(t, rate);
+    return 1.0f - 0.5f * math::pow(2.0f - t, rate);
 }
 
-float sineIn(float t) { return -std::cos(t * kPiF / 2) + 1; }
-float sineOut(float t) { return std::sin(t * kPiF / 2); }
-float sineInOut(float t) { return -0.5f * (std::cos(kPiF * t) - 1); }
+float sineIn(float t) { return -math::cos(t * kPiF / 2) + 1; }
+float sineOut(float t) { return math::sin(t * kPiF / 2); }
+float sineInOut(float t) { return -0.5f * (math::cos(kPiF * t) - 1); }
 
 float quadIn(float t) { return t * t; }
 float quadOut(float t) { return -t * (t - 2); }
@@ -39,14 +41,14 @@ float elasticIn(float t, float period) {
     if (period <= 0) period = 0.3f;
     float s = period / 4;
     t -= 1;
-    return -std::pow(2.0f, 10 * t) * std::sin((t - s) * 2 * kPiF / period);
+    return -math::pow(2.0f, 10 * t) * math::sin((t - s) * 2 * kPiF / period);
 }
 
 float elasticOut(float t, float period) {
     if (t == 0 || t == 1) return t;
     if (period <= 0) period = 0.3f;
     float s = period / 4;
-    return std::pow(2.0f, -10 * t) * std::sin((t - s) * 2 * kPiF / period) + 1;
+    return math::pow(2.0f, -10 * t) * math::sin((t - s) * 2 * kPiF / period) + 1;
 }
 
 float elasticInOut(float t, float period) {
@@ -54,8 +56,8 @@ float elasticInOut(float t, float period) {
     if (period <= 0) period = 0.3f * 1.5f;
     float s = period / 4;
     t = t * 2 - 1;
-    if (t < 0) return -0.5f * std::pow(2.0f, 10 * t) * std::sin((t - s) * 2 * kPiF / period);
-    return std::pow(2.0f, -10 * t) * std::sin((t - s) * 2 * kPiF / period) * 0.5f + 1;
+    if (t < 0) return -0.5f * math::pow(2.0f, 10 * t) * math::sin((t - s) * 2 * kPiF / period);
+    return math::pow(2.0f, -10 * t) * math::sin((t - s) * 2 * kPiF / period) * 0.5f + 1;
 }
 
 float backIn(float t) {

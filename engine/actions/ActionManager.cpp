@@ -179,16 +179,20 @@ void ActionManager::update(float dt) {
 }
 
 void ActionManager::removeAll() {
+    // Stopped in the order the targets first ran, as a frame steps them: a map's own order
+    // follows the nodes' addresses, which differ from build to build.
     std::unordered_map<const Node*, Entry> gone;
     gone.swap(targets_);
-    ordered_.clear();
+    std::vector<Entry*> order;
+    order.swap(ordered_);
     holes_ = 0;
-    for (auto& [node, e] : gone)
-        for (auto& a : e.actions) listIn(a, nullptr);
-    for (auto& [node, e] : gone)
-        for (auto& a : e.actions) stopRemoved(a);
+    std::erase(order, nullptr);
+    for (Entry* e : order)
+        for (auto& a : e->actions) listIn(a, nullptr);
+    for (Entry* e : order)
+        for (auto& a : e->actions) stopRemoved(a);
     if (updating_)
-        for (auto& [node, e] : gone) retired_.insert(retired_.end(), e.actions.begin(), e.actions.end());
+        for (Entry* e : order) retired_.insert(retired_.end(), e->actions.begin(), e->actions.end());
 }
 
 } // namespace engine

@@ -603,7 +603,18 @@ bool encodePng(SDL_Surface* surface, std::string& png) {
 bool SdlBackend::savePng(const std::string& path, std::string* error) {
     std::string png;
     bool encoded = false;
-    if (surface_) {
+    if (surface_ && canvasW_ > 0 && canvasH_ > 0) {
+        if (SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, canvasW_, canvasH_, 32, SDL_PIXELFORMAT_RGBA32)) {
+            SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 0, 0, 0, 255));
+            SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+            SDL_GetSurfaceBlendMode(surface_, &mode);
+            SDL_SetSurfaceBlendMode(surface_, SDL_BLENDMODE_NONE);
+            SDL_Rect at{canvasLeft_, canvasTop_, surface_->w, surface_->h};
+            encoded = SDL_BlitSurface(surface_, nullptr, canvas, &at) == 0 && encodePng(canvas, png);
+            SDL_SetSurfaceBlendMode(surface_, mode);
+            SDL_FreeSurface(canvas);
+        }
+    } else if (surface_) {
         encoded = encodePng(surface_, png);
     } else {
         int w = 0, h = 0;

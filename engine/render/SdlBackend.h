@@ -51,6 +51,14 @@ public:
     // Writes the last picture drawn as a PNG, atomically: false, with error saying why, when
     // it cannot (the old file, if any, is then untouched).
     bool savePng(const std::string& path, std::string* error = nullptr);
+    // A software surface's pictures are saved on a black canvas of width x height, with the
+    // picture's top left corner at (left, top): a screen with bars beside the game's frame.
+    void setCanvas(int width, int height, int left, int top) {
+        canvasW_ = width;
+        canvasH_ = height;
+        canvasLeft_ = left;
+        canvasTop_ = top;
+    }
     SDL_Renderer* sdlRenderer() const { return renderer_; }
     // Where the picture sits in the window's output now (a software surface: one to one).
     Letterbox currentFit() const;
@@ -124,6 +132,7 @@ private:
         const Texture* texture;
     };
     SdlBackend() = default;
+    int canvasW_ = 0, canvasH_ = 0, canvasLeft_ = 0, canvasTop_ = 0;
     SDL_Texture* textureFor(Texture* texture);
     SDL_Texture* uploadPacked(const Texture* texture);
     static void destroyHandle(void* handle);

@@ -5,6 +5,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/base/Log.h"
+#include "engine/base/Math.h"
 #include "engine/core/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Scene.h"
@@ -213,8 +214,7 @@ const AffineTransform& Node::getNodeToParentTransform() const {
     float c = 1, s = 0;
     if (rotation_ != 0) {
         float rad = degToRad(rotation_);
-        c = std::cos(rad);
-        s = std::sin(rad);
+        math::sinCos(rad, s, c);
     }
     // Clockwise with y up: (0, 1) turned by 90 degrees lands on (1, 0).
     AffineTransform t;

@@ -4,6 +4,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "game/frame/SpaceDirector.h"
 
 namespace game {
@@ -74,7 +75,7 @@ void Aim::update(float dt) {
             if (moveAroundStep_ <= angleFrom_) moveAroundDirUp_ = true;
         }
         const float a = engine::degToRad(moveAroundStep_);
-        setPosition(moveAroundCenter_ + Vec2(std::sin(a) * moveAroundRadius_, std::cos(a) * moveAroundRadius_));
+        setPosition(moveAroundCenter_ + Vec2(engine::math::sin(a) * moveAroundRadius_, engine::math::cos(a) * moveAroundRadius_));
     }
     // A followed node taken out of the scene no longer says where the aim should be.
     engine::Node* followed = fallowSceneNode_.get();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/Math.h"
 #include "engine/core/Director.h"
 #include "game/access/Contrast.h"
 #include "game/frame/SpaceDirector.h"
@@ -120,7 +121,7 @@ void Path::layCircle() {
         const int theta = k * step;
         if (theta >= 360) break;
         const float a = engine::degToRad(static_cast<float>(theta));
-        addDot(Vec2(d * 0.5f + std::sin(a) * r, d * 0.5f + std::cos(a) * r));
+        addDot(Vec2(d * 0.5f + engine::math::sin(a) * r, d * 0.5f + engine::math::cos(a) * r));
     }
 }
 
@@ -178,7 +179,7 @@ Vec2 Path::getPointByPathStep(float step) const {
     case PATH::CIRCLE: {
         const float a = engine::degToRad(step * 360.0f * 0.01f);
         const float r = getContentSize().width * 0.5f;
-        const Vec2 p = getPosition() + Vec2(std::sin(a) * r, std::cos(a) * r);
+        const Vec2 p = getPosition() + Vec2(engine::math::sin(a) * r, engine::math::cos(a) * r);
         return getParent() ? getParent()->convertToWorldSpace(p) : p;
     }
     case PATH::LINE:

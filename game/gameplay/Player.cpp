@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "engine/core/Director.h"
 #include "game/access/AccessSettings.h"
 #include "game/gameplay/Path.h"
@@ -138,7 +139,7 @@ void Player::update(float dt) {
         const float diagonal = std::sqrt(screen.width * screen.width + screen.height * screen.height);
         const float a = engine::degToRad(getRotation());
         auto flight = engine::MoveTo::create(getFlightDuration(),
-                                             getPosition() + Vec2(std::sin(a) * diagonal, std::cos(a) * diagonal));
+                                             getPosition() + Vec2(engine::math::sin(a) * diagonal, engine::math::cos(a) * diagonal));
         flight->setTag(kFlightTag);
         runAction(flight);
         // From here the flight is an action: slow motion stretches it like any other.

@@ -210,6 +210,57 @@ TEST_F(SolverTest, SolvesAtEachScreenSizeAndTheSolutionWinsAtThatSize) {
     }
 }
 
+// A portrait screen plays the levels at the nearest proven shape (4:3) between bars: levels
+// that could not be won laid out across a portrait screen are won there, side by side here,
+// and their solutions win replayed at that size.
+TEST_F(SolverTest, SolvesLevelsOnAPortraitScreen) {
+    const std::string size = "720x1280";
+    const int levels[] = {3, 30, 51, 56};
+    std::vector<std::pair<int, pid_t>> running;
+    for (int index : levels) {
+        const fs::path out = dir / ("portrait-" + std::to_string(index));
+        // Each its own output files: the runs go side by side.
+        const fs::path stdoutFile = dir / ("portrait-" + std::to_string(index) + ".out");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int o = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(o, 1);
+            ::dup2(null, 2);
+            ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+            ::setenv("HOME", (dir / "home").c_str(), 1);
+            std::vector<std::string> all{VELLORA_BIN, "--solve", std::to_string(index), "--size", size, "--solve-out",
+                                         out.string(), "--solve-seconds", "1200", "-j", "1"};
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        running.emplace_back(index, pid);
+    }
+    // All have ended before any is replayed: a replay's run reaps whatever is left.
+    std::vector<int> statuses;
+    for (const auto& [index, pid] : running) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        statuses.push_back(status);
+    }
+    EXPECT_EQ(leftovers(0), 0) << "processes of the search outlived the run";
+    for (size_t i = 0; i < running.size(); ++i) {
+        const int index = running[i].first, status = statuses[i];
+        SCOPED_TRACE(index);
+        const std::string out = read(dir / ("portrait-" + std::to_string(index) + ".out"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        EXPECT_NE(out.find("  solved  taps "), std::string::npos) << out;
+        char name[16];
+        std::snprintf(name, sizeof name, "%03d.txt", index);
+        const fs::path solution = dir / ("portrait-" + std::to_string(index)) / name;
+        EXPECT_NE(read(solution).find("# Size: " + size + "\n"), std::string::npos) << read(solution);
+        EXPECT_GE(completedAfter(index, solution), index + 1);
+    }
+}
+
 // A slower game gives every tap a wider window, by the pace's own factor; the solution says
 // the pace it needs and wins replayed at it.
 TEST_F(SolverTest, SolvesAtAPaceWithWindowsGrownByItsFactor) {

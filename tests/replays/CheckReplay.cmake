@@ -1,9 +1,11 @@
 # Replays one solution headless, at the screen size of its "# Size: WxH" line (1280x720
 # without one), and fails unless the level was completed.
-#   -DVELLORA=program -DREPLAY=NNN.txt -DWORK=folder [-DMODE=win|early]
+#   -DVELLORA=program -DREPLAY=NNN.txt -DWORK=folder [-DMODE=win|early] [-DDIGESTS=digests.txt]
 # A solution in a folder named by a size (1024x768/NNN.txt) must have been found at that size.
 # MODE early first moves the last tap out of its window: to the frame of the replay's
 # "# Loses: N" line (tried by the solver and lost), or one frame earlier without one.
+# With DIGESTS, a won replay's dump must also be the one its line there names (its SHA-256):
+# every build (gcc, clang, WebAssembly) ends each replay in the same state, to the byte.
 # A "# Arrives: level N" or "# Arrives: menu" line says where the game must be at the end of
 # the run (a finale that hands over to the next level or to the menu); such a run lasts a
 # minute past its last tap, or as long as the replay's "# Replay:" line says if that is longer.
@@ -127,5 +129,28 @@ if(MODE STREQUAL "win" AND NOT arrives STREQUAL "")
     message(FATAL_ERROR "${REPLAY}: '# Arrives: ${arrives}' is neither 'level N' nor 'menu'")
   endif()
   message(STATUS "${REPLAY}: arrived at ${arrives}")
+endif()
+if(MODE STREQUAL "win" AND DEFINED DIGESTS)
+  set(key ${name})
+  if(folder MATCHES "^[0-9]+x[0-9]+$")
+    set(key ${folder}/${name})
+  endif()
+  file(SHA256 ${WORK}/dump.json digest)
+  set(expected "")
+  file(STRINGS ${DIGESTS} digestLines REGEX "^[0-9x]+/?[0-9]* [0-9a-f]+$")
+  foreach(line IN LISTS digestLines)
+    if(line MATCHES "^([^ ]+) ([0-9a-f]+)$" AND CMAKE_MATCH_1 STREQUAL key)
+      set(expected ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  # Verdicts on lines of their own, as above.
+  if(expected STREQUAL "")
+    message(STATUS "replay without a digest: ${key}")
+    message(FATAL_ERROR "${REPLAY}: ${DIGESTS} has no line for ${key}: its dump's is \"${key} ${digest}\" (scripts/replay-digests writes them all)")
+  endif()
+  if(NOT digest STREQUAL expected)
+    message(STATUS "replay ended in another state: ${key}")
+    message(FATAL_ERROR "${REPLAY}: the game ended in another state than every build must reach: the dump ${WORK}/dump.json has the digest ${digest}, ${DIGESTS} says ${expected} for ${key}")
+  endif()
 endif()
 message(STATUS "${REPLAY}: level index ${index} completed")

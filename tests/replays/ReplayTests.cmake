@@ -4,7 +4,7 @@
 # those of the other screen shapes in a folder named by their size (PREFIX.1024x768.NNN.win
 # for 1024x768/NNN.txt). Its twin PREFIX...early, the last tap moved out of its window, must
 # lose because the level was not won (the solver tried that frame and it did not), which shows
-# the check can fail.
+# the check can fail. A won replay's dump must be the one digests.txt names, in every build.
 set(VELLORA_REPLAYS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(add_replay_tests)
@@ -22,7 +22,8 @@ function(add_replay_tests)
       set(test ${R_PREFIX}.${name}.${mode})
       add_test(NAME ${test}
                COMMAND ${CMAKE_COMMAND} -DVELLORA=${R_PROGRAM} -DREPLAY=${replay} -DMODE=${mode}
-                       -DWORK=${R_WORK}/${name}.${mode} -P ${VELLORA_REPLAYS_DIR}/CheckReplay.cmake)
+                       -DWORK=${R_WORK}/${name}.${mode} -DDIGESTS=${VELLORA_REPLAYS_DIR}/digests.txt
+                       -P ${VELLORA_REPLAYS_DIR}/CheckReplay.cmake)
       set_tests_properties(${test} PROPERTIES LABELS "${R_LABELS}" TIMEOUT ${R_TIMEOUT})
       if(mode STREQUAL early)
         set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "replay not won: ")

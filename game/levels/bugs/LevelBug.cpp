@@ -5,6 +5,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "engine/core/Director.h"
 #include "game/gameplay/PathParser.h"
 
@@ -150,7 +151,7 @@ void LevelBug::updateBug(float dt) {
     if (stopping_) speed_ = std::max(speed_ - kBrake, 0.0f);
     if (updateMove(dt, target, speed_)) waypointIndex_ = (waypointIndex_ + 1) % static_cast<int>(waypoints_.size());
     // The bearing from where the beetle now stands, clockwise from straight up.
-    const float a = engine::radToDeg(std::atan2(target.x - getPositionX(), target.y - getPositionY()));
+    const float a = engine::radToDeg(engine::math::atan2(target.x - getPositionX(), target.y - getPositionY()));
     updateRotate(dt, a + 360, 10);
 }
 

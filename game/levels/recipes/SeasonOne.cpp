@@ -9,6 +9,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/Recipes.h"
@@ -305,7 +306,7 @@ void recipe27(Level0& level) {
         const float a = angles[k] * std::numbers::pi_v<float> / 180;
         Player* player = recipe::walker(level, nullptr,
                                         {.rotation = angles[k], .active = k == 2, .autoRotate = false}, small);
-        player->setPosition({sw / 2 + std::sin(a) * sw / 2, sh / 2 + std::cos(a) * sw / 2});
+        player->setPosition({sw / 2 + engine::math::sin(a) * sw / 2, sh / 2 + engine::math::cos(a) * sw / 2});
     }
 
     recipe::aimAt(level, 0.175f * 0.9f * s.h, s.at(0.875f, 0.7f));

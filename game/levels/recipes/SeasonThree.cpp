@@ -376,7 +376,10 @@ void recipe62(Level0& level) {
                 const float middle = 0.5f * (k.lookMin + k.lookMax);
                 return extent * (k.lookCentre + engine::Random::floatInRange(k.lookMin, k.lookMax) - middle);
             };
-            const Vec2 to(axis(size.width), axis(size.height));
+            // Across first, then up: two draws as a constructor's arguments would come in
+            // whichever order the compiler likes.
+            const float across = axis(size.width);
+            const Vec2 to(across, axis(size.height));
             auto move = engine::EaseInOut::create(engine::MoveTo::create(k.dart, to), 2);
             move->setTag(tag);
             iris->runAction(move);

@@ -5,6 +5,7 @@
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/gameplay/PathData.h"
 #include "game/levels/Level0.h"
@@ -22,7 +23,7 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 // A point at a distance from a centre in a direction (0 up, clockwise), as the engine turns nodes.
 Vec2 around(Vec2 centre, float angle, float distance) {
-    return centre + Vec2(std::sin(angle * kDegrees) * distance, std::cos(angle * kDegrees) * distance);
+    return centre + Vec2(engine::math::sin(angle * kDegrees) * distance, engine::math::cos(angle * kDegrees) * distance);
 }
 
 // Where the shape file's origin lies from the path's position (its bounding box's centre), so

@@ -7,6 +7,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "engine/base/Math.h"
 #include "game/gameplay/PathParser.h"
 #include "game/levels/Level0.h"
 #include "game/levels/recipes/Recipes.h"
@@ -268,7 +269,7 @@ void recipe23(Level0& level) {
     const Vec2 c(0.7f * w + 0.0325f * w, 0.5f * h);
     const auto along = [&](float angle, float dist) {
         const float a = angle * std::numbers::pi_v<float> / 180;
-        return c + Vec2(std::sin(a) * dist, std::cos(a) * dist);
+        return c + Vec2(engine::math::sin(a) * dist, engine::math::cos(a) * dist);
     };
     const Vec2 targets[] = {c, along(45, d / 2), along(45, d), along(135, d / 2), along(135, d)};
     for (const Vec2& at : targets) {
