@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../tests/server/ServerProcess.h"
 #include "server/Accounts.h"
 #include "server/Sql.h"
 #include "server/Tokens.h"
@@ -22,13 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using server_test::readText;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 double childCpuSeconds() {
     rusage u{};

@@ -26,13 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using server_test::readText;
+using server_test::winBody;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string field(const std::string& body, const char* name) {
     rapidjson::Document d;
@@ -43,19 +39,6 @@ std::string field(const std::string& body, const char* name) {
     return "";
 }
 
-std::string winBody(int level, const std::string& script) {
-    rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
-    w.StartObject();
-    w.Key("level");
-    w.Int(level);
-    w.Key("size");
-    w.String("1280x720");
-    w.Key("script");
-    w.String(script.c_str());
-    w.EndObject();
-    return b.GetString();
-}
 
 struct Tally {
     std::mutex mutex;

@@ -51,6 +51,14 @@ protected:
         frames(120);
         return MainMenu::current();
     }
+    // The settings panel over the menu, its buttons faded in.
+    game::Settings* openSettings() {
+        MainMenu* menu = openMenu(2);
+        if (!menu) return nullptr;
+        menu->didSelectSettings();
+        frames(130);
+        return menu->getSettings();
+    }
     static void select() {
         auto* events = engine::Director::getInstance()->getEventDispatcher();
         events->keyPressed(KeyCode::Select);
@@ -140,11 +148,7 @@ TEST_F(ScanTest, TheSwitchPressesTheFramedControlWhereverItTouches) {
 }
 
 TEST_F(ScanTest, TheSettingsOwnLinesAreReachedByTheArrowsToo) {
-    MainMenu* menu = openMenu(2);
-    ASSERT_NE(menu, nullptr);
-    menu->didSelectSettings();
-    frames(130);
-    game::Settings* settings = menu->getSettings();
+    game::Settings* settings = openSettings();
     ASSERT_NE(settings, nullptr);
     KeyFocus& focus = settings->getFocus();
     auto press = [](KeyCode key) {
@@ -170,11 +174,7 @@ TEST_F(ScanTest, TheSettingsOwnLinesAreReachedByTheArrowsToo) {
 }
 
 TEST_F(ScanTest, TheKeysOptionTakesTheNextPressesForTheTapBackAndMenu) {
-    MainMenu* menu = openMenu(2);
-    ASSERT_NE(menu, nullptr);
-    menu->didSelectSettings();
-    frames(130);
-    game::Settings* settings = menu->getSettings();
+    game::Settings* settings = openSettings();
     ASSERT_NE(settings, nullptr);
     game::AccessOptions* options = settings->getAccessOptions();
     EXPECT_EQ(options->textOf("keys"), "Keys: Space · Escape · F1");

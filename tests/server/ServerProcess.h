@@ -10,11 +10,41 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 namespace server_test {
+
+inline std::string readText(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A win's body as the game sends it.
+inline std::string winBody(int level, const std::string& script, const std::string& size = "1280x720") {
+    rapidjson::StringBuffer b;
+    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    w.StartObject();
+    w.Key("level");
+    w.Int(level);
+    w.Key("size");
+    w.String(size.c_str());
+    w.Key("seed");
+    w.Int(1);
+    w.Key("script");
+    w.String(script.c_str(), static_cast<rapidjson::SizeType>(script.size()));
+    w.EndObject();
+    return b.GetString();
+}
 
 class ServerProcess {
 public:

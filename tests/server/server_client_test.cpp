@@ -15,15 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using server_test::call;
+using server_test::readText;
 using server_test::HttpReply;
 using server_test::ServerProcess;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs the game; what it says on standard error goes to errFile when one is given.
 int runGame(std::vector<std::string> args, const std::string& errFile = "") {

@@ -20,33 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using server_test::call;
+using server_test::readText;
+using server_test::winBody;
 using server_test::HttpReply;
 using server_test::ServerProcess;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string replay(const std::string& name) { return readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / name); }
 
-std::string winBody(int level, const std::string& script, const std::string& size = "1280x720") {
-    rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
-    w.StartObject();
-    w.Key("level");
-    w.Int(level);
-    w.Key("size");
-    w.String(size.c_str());
-    w.Key("seed");
-    w.Int(1);
-    w.Key("script");
-    w.String(script.c_str());
-    w.EndObject();
-    return b.GetString();
-}
 
 // A member of a reply's JSON body, as text ("" when absent).
 std::string field(const HttpReply& r, const char* name) {

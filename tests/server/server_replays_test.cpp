@@ -9,18 +9,14 @@
 #include <regex>
 #include <sstream>
 
+#include "ServerProcess.h"
 #include "server/Verifier.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using server_test::readText;
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Replay {
     fs::path file;
