@@ -4,6 +4,7 @@
 // those of the whole screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,6 +112,33 @@ TEST(LevelsShape, APortraitScreenTapsAndShowsTheGameBetweenBars) {
     EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "the bar above the frame is not black";
     ASSERT_TRUE(pngPixel(shot, 5, 640, w, h, frame));
     EXPECT_GT(frame[0] + frame[1] + frame[2], 0) << "the frame's background is missing";
+    fs::remove_all(dir);
+}
+
+TEST(LevelsShape, VerboseSaysWhichShapeTheGameIsLaidOutAt) {
+    struct Case {
+        const char* size;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"720x1280", "narrower than 4:3, which the levels are not made for: the game is laid out at 720x540 (4:3)"},
+        {"3440x1440", "wider than 21:9, which the levels are not made for: the game is laid out at 3413x1440 (21:9)"},
+        {"1280x720", "laid out at the screen's own 1280x720 (nearest shape 16:9)"},
+    };
+    const fs::path dir = cli_test::freshDir("vellora-verbose-shape");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string command = std::string(VELLORA_BIN) + " --headless --verbose --frames 2 --size " + c.size +
+                                    " --data-dir " + (dir / "data").string() + " 2>&1";
+        std::string said;
+        if (FILE* out = ::popen(command.c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) said.append(buf, n);
+            EXPECT_EQ(::pclose(out), 0) << said;
+        }
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        fs::remove_all(dir / "data");
+    }
     fs::remove_all(dir);
 }
 
