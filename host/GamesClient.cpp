@@ -549,6 +549,7 @@ void GamesClient::answered(Call call, const HttpResult& r) {
         break;
     case Call::BoardAround:
         if (r.status == 200 && object) {
+            if (d.HasMember("entries")) board_.around = rowsOf(d["entries"]);
             if (d.HasMember("rank") && d["rank"].IsInt64()) board_.rank = static_cast<long>(d["rank"].GetInt64());
             if (d.HasMember("players") && d["players"].IsInt64()) board_.players = static_cast<long>(d["players"].GetInt64());
             board_.state = services::OnlineBoard::State::Ready;

@@ -18,12 +18,15 @@ struct BoardRow {
     std::string name; // "" for a player who chose none
     long completed = 0;
     bool me = false;
+    bool operator==(const BoardRow&) const = default;
 };
 struct OnlineBoard {
     enum class State { None, Waiting, Offline, Failed, Ready };
     State state = State::None;
     std::vector<BoardRow> top; // the first hundred at most, best first
     long rank = 0, players = 0; // this player's rank of all players (0 before an answer)
+    std::vector<BoardRow> around; // this player and a few above and below
+    bool operator==(const OnlineBoard&) const = default;
 };
 struct OnlineAccount {
     // The outcome of the player's last request, for the settings to say in words.

@@ -144,6 +144,11 @@ void Settings::addAccessOptions() {
 }
 
 void Settings::onKeyPressed(engine::KeyCode key) {
+    // The board's rows go up and down under the arrows while its card is open.
+    if (leaderboards_ && (key == engine::KeyCode::Up || key == engine::KeyCode::Down)) {
+        leaderboards_->scroll(key == engine::KeyCode::Up ? 1 : -1);
+        return;
+    }
     if (key != engine::KeyCode::Select) {
         focus_.move(key);
         return;

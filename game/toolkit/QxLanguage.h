@@ -2,6 +2,7 @@
 // The game's few fixed words in seven languages, and the font every label takes. The
 // language is a stored preference; the device's own language is never consulted.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace game {
@@ -44,10 +45,35 @@ enum lang_key : int32_t {
     KEY_ROLE_TAP = 22,
     KEY_ROLE_BACK = 23,
     KEY_ROLE_MENU = 24,
+    // A games server's board and account.
+    KEY_BOARD_WAITING = 25,
+    KEY_BOARD_OFFLINE = 26,
+    KEY_RANK_OF = 27,      // {1} the rank, {2} of how many players
+    KEY_NO_NAME = 28,      // a player who chose no name
+    KEY_NAME = 29,
+    KEY_SHOW_CODE = 30,
+    KEY_ENTER_CODE = 31,
+    KEY_DELETE_ACCOUNT = 32,
+    KEY_DELETE_CONFIRM = 33,
+    KEY_YES = 34,
+    KEY_NO = 35,
+    KEY_TYPE_NAME = 36,
+    KEY_TYPE_CODE = 37,
+    KEY_ASKING = 38,
+    KEY_NAME_SET = 39,
+    KEY_NAME_TAKEN = 40,
+    KEY_NAME_REFUSED = 41,
+    KEY_CODE_FOR = 42,     // {1} the code
+    KEY_JOINED = 43,
+    KEY_CODE_UNKNOWN = 44,
+    KEY_DELETED = 45,
+    KEY_SERVER_OFFLINE = 46,
+    KEY_TOO_MANY = 47,
+    KEY_SERVER_REFUSED = 48,
 };
 
 constexpr int kLanguageCount = 7;
-constexpr int kLangKeyCount = 25;
+constexpr int kLangKeyCount = 49;
 
 class LangListener;
 
@@ -63,6 +89,8 @@ public:
     static std::string getValue(lang_key key);
     // The same for a given language (the settings panel previews, the font test).
     static std::string getValue(lang_type language, lang_key key);
+    // The text of a key with {1}, {2} ... replaced by the values, in the current language.
+    static std::string format(lang_key key, std::initializer_list<std::string> values);
     static std::string getFontName();
     static std::string getFontName(lang_type language);
     // One slot: the last screen to set itself wins; null clears it.
