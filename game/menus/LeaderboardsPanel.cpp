@@ -74,7 +74,7 @@ bool LeaderboardsPanel::init() {
         if (std::abs(dy) < rowHeight) return;
         // y grows upwards: a finger moving up brings the rows below into sight.
         const int rows = static_cast<int>(dy / rowHeight);
-        scroll(rows);
+        scroll(-rows);
         dragFrom_ += static_cast<float>(rows) * rowHeight;
         dragged_ = true;
     });
