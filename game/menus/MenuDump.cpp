@@ -4,6 +4,7 @@
 #include "game/FocusDump.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/SeasonsPagesController.h"
+#include "game/menus/LeaderboardsPanel.h"
 #include "game/menus/Settings.h"
 #include "game/toolkit/LumButton.h"
 
@@ -36,6 +37,13 @@ void writeMenu(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc)
     out.AddMember("settingsOpen", settings != nullptr, alloc);
     out.AddMember("settingsClosing", settings != nullptr && settings->isClosing(), alloc);
     out.AddMember("leaderboardsOpen", settings != nullptr && settings->isLeaderboardsOpen(), alloc);
+    // What the card says, while it is open (a games server's board among it).
+    if (settings != nullptr && settings->isLeaderboardsOpen()) {
+        rapidjson::Value lines(rapidjson::kArrayType);
+        for (const std::string& line : settings->getLeaderboards()->getLines())
+            lines.PushBack(rapidjson::Value(line.c_str(), alloc), alloc);
+        out.AddMember("leaderboards", lines, alloc);
+    }
     const engine::Label* message = settings ? settings->getNoInternetLabel() : nullptr;
     out.AddMember("noInternetShown",
                   message != nullptr && message->getActionByTag(Settings::kNoInternetActionTag) != nullptr, alloc);

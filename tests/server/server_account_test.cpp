@@ -186,4 +186,49 @@ TEST_F(ClientAccount, AServerThatDoesNotAnswerIsSaidOfEveryRequest) {
     EXPECT_EQ(answer(*c), Outcome::Deleted) << "a device that never signed in has nothing on a server";
 }
 
+TEST(ServerOrigins, APageOnANamedOriginMayCallAndNoOther) {
+    const fs::path db = fs::temp_directory_path() / ("vellora-origins-" + std::to_string(getpid()) + ".db");
+    ServerProcess server({"--db", db.string(), "--allow-origin", "http://127.0.0.1:8080", "--cors-origin",
+                          "https://play.example.org"});
+    ASSERT_TRUE(server.ok());
+    struct Case {
+        const char* origin;
+        const char* method;
+        const char* path;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "OPTIONS", "/v1/wins", true},
+        {"https://play.example.org", "OPTIONS", "/v1/me/name", true},
+        {"https://play.example.org", "GET", "/v1/health", true},
+        {"https://evil.example.org", "OPTIONS", "/v1/wins", false},
+        {"http://127.0.0.1:8081", "GET", "/v1/health", false},
+        {"", "GET", "/v1/health", false},
+    };
+    for (const Case& c : cases) {
+        std::string headers = c.origin[0] ? std::string("Origin: ") + c.origin + "\r\n" : "";
+        if (std::string(c.method) == "OPTIONS")
+            headers += "Access-Control-Request-Method: POST\r\nAccess-Control-Request-Headers: authorization, content-type\r\n";
+        auto reply = call(server.port(), c.method, c.path, "", "", headers);
+        SCOPED_TRACE(std::string(c.method) + " " + c.path + " from " + c.origin);
+        EXPECT_EQ(reply.status, std::string(c.method) == "OPTIONS" ? 204 : 200);
+        const auto allow = reply.headers.find("access-control-allow-origin");
+        if (!c.allowed) {
+            EXPECT_EQ(allow, reply.headers.end());
+            continue;
+        }
+        ASSERT_NE(allow, reply.headers.end());
+        EXPECT_EQ(allow->second, c.origin);
+        if (std::string(c.method) == "OPTIONS") {
+            EXPECT_NE(reply.headers["access-control-allow-headers"].find("Authorization"), std::string::npos);
+            EXPECT_NE(reply.headers["access-control-allow-methods"].find("PUT"), std::string::npos);
+            EXPECT_NE(reply.headers["access-control-allow-methods"].find("DELETE"), std::string::npos);
+        }
+    }
+    server.stop(SIGTERM);
+    fs::remove(db);
+    fs::remove(db.string() + "-wal");
+    fs::remove(db.string() + "-shm");
+}
+
 } // namespace
