@@ -71,6 +71,11 @@ TEST_F(ServerHttp, APlayerSignsInPlaysNamesJoinsASecondDeviceAndLeaves) {
     const std::string other = newToken(p);
     EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, R"({"name": "ANA"})").status, 409);
     EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, "{\"name\": \"a\\u202eb\"}").status, 422);
+    // One name in two spellings: composed by one player, typed letter and accent apart by another.
+    const std::string third = newToken(p);
+    EXPECT_EQ(call(p, "PUT", "/v1/me/name", third, "{\"name\": \"Zo\\u00eb\"}").status, 200);
+    EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, "{\"name\": \"ZOE\\u0308\"}").status, 409);
+    EXPECT_EQ(call(p, "DELETE", "/v1/me", third).status, 204);
 
     // A committed solution is a win as it stands; a level's win is kept once.
     HttpReply won = call(p, "POST", "/v1/wins", token, winBody(0, replay("000.txt")));
