@@ -267,6 +267,43 @@ TEST_F(ServerHttp, RatesOverTheLimitAre429WithRetryAfter) {
     EXPECT_EQ(call(t.port(), "POST", "/v1/link-codes/ABCD-EFGH").status, 429);
 }
 
+TEST_F(ServerHttp, TwoServersOnOneDatabaseLimitAClientAsOne) {
+    std::unique_ptr<server_test::PgCluster> cluster;
+    for (const char* kind : {"sqlite", "postgresql"}) {
+        SCOPED_TRACE(kind);
+        std::string where = db();
+        if (std::string(kind) == "postgresql") {
+            cluster = std::make_unique<server_test::PgCluster>();
+            ASSERT_TRUE(cluster->ok());
+            where = cluster->freshDatabase();
+        }
+        ServerProcess one({"--db", where}), two({"--db", where});
+        ASSERT_TRUE(one.ok() && two.ok());
+        // Accounts made from one address, every other one at the other server: ten at once in
+        // all (a burst of ten, one more every five seconds), not ten at each.
+        int made = 0;
+        HttpReply r;
+        for (int i = 0; i < 30; ++i) {
+            r = call(i % 2 ? two.port() : one.port(), "POST", "/v1/accounts");
+            if (r.status != 201) break;
+            ++made;
+        }
+        EXPECT_EQ(r.status, 429);
+        EXPECT_GE(made, 10);
+        EXPECT_LE(made, 11);
+        EXPECT_EQ(call(one.port(), "POST", "/v1/accounts").status, 429);
+        EXPECT_EQ(call(two.port(), "POST", "/v1/accounts").status, 429);
+        // And the link codes a guesser tries, alternating too: five at once in all.
+        int tries = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (call(i % 2 ? two.port() : one.port(), "POST", "/v1/link-codes/ABCD-EFGH").status != 404) break;
+            ++tries;
+        }
+        EXPECT_GE(tries, 5);
+        EXPECT_LE(tries, 6);
+    }
+}
+
 TEST_F(ServerHttp, AFullVerifierQueueIs429) {
     ServerProcess s({"--db", db(), "--verifiers", "1", "--queue", "1", "--threads", "8"});
     ASSERT_TRUE(s.ok());

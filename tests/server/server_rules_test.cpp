@@ -182,13 +182,19 @@ TEST(ServerSecrets, TokensAndCodesAreFreshAndCodesReadAsTyped) {
 }
 
 TEST(ServerRateLimit, ABurstThenTheSteadyRatePerKey) {
-    server::RateLimit limit(2, 3); // two a second, three at once
+    server::MemoryRateStore store;
+    server::RateLimit limit("", 2, 3, store); // two a second, three at once
     for (int i = 0; i < 3; ++i) EXPECT_EQ(limit.takeAt("a", 100), 0);
     EXPECT_GT(limit.takeAt("a", 100), 0) << "past the burst";
     EXPECT_EQ(limit.takeAt("b", 100), 0) << "another key has its own bucket";
     EXPECT_EQ(limit.takeAt("a", 100.5), 0) << "half a second brings one back";
     EXPECT_GT(limit.takeAt("a", 100.5), 0);
     EXPECT_EQ(limit.takeAt("a", 1000), 0) << "buckets refill, swept or not";
+    EXPECT_EQ(limit.takeAt("a", 1000), 0);
+    EXPECT_EQ(limit.takeAt("a", 1000), 0);
+    EXPECT_EQ(limit.takeAt("a", 1000), 1) << "a bucket past its burst says when, in whole seconds rounded up";
+    server::RateLimit other("other ", 2, 3, store);
+    EXPECT_EQ(other.takeAt("a", 1000), 0) << "limits sharing a store keep their keys apart";
 }
 
 TEST(ServerChapters, StepsFollowTheLevelsCompleted) {
