@@ -17,13 +17,14 @@ VELLORA_PACKAGES=(
 # scripts/test adds these: GoogleTest and Google Benchmark; clang and its runtimes build the
 # fuzzing and leak-checked run of CI; file (for cpack), lintian, desktop-file-utils, appstream
 # and git (the packages' date) check the Debian packages; Xvfb and xauth give the window tests
-# an X server of their own; the games server's tests start PostgreSQL clusters of their own.
+# an X server of their own; the games server's tests start PostgreSQL clusters of their own
+# and make a certificate with openssl for its HTTPS.
 VELLORA_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   file lintian desktop-file-utils appstream git
   xvfb xauth
-  postgresql
+  postgresql openssl
 )
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.
