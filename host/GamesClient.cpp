@@ -584,6 +584,7 @@ void GamesClient::answered(Call call, const HttpResult& r) {
 
 void GamesClient::finish(double seconds) {
     if (!exchange_) return;
+    if (!exchange_->answersWhileWaiting()) seconds = 0; // what waits goes out on the next visit
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     auto waiting = [&] {
         return inFlight_ != Call::None || !queue_.empty() || (remoteCompleted_ < 0 && !dormant_) || !linked();

@@ -46,6 +46,9 @@ public:
                        const std::string& body) = 0;
     // True once, with the answer, when the request begun last has one.
     virtual bool take(HttpResult& out) = 0;
+    // Whether an answer can come while the main thread waits for it (not in a browser, whose
+    // answers come only between its frames).
+    virtual bool answersWhileWaiting() const { return true; }
 };
 using ExchangeFactory = std::function<std::unique_ptr<HttpExchange>()>;
 void setExchangeFactory(ExchangeFactory factory);

@@ -69,6 +69,7 @@ public:
         std::free(body);
         return true;
     }
+    bool answersWhileWaiting() const override { return false; }
 
 private:
     int id_ = 0;
