@@ -61,7 +61,6 @@ private:
     };
     bool server_ = false;
     services::OnlineBoard shown_;
-    bool everShown_ = false;
     int first_ = 0;
     float rowWidth_ = 0;
     std::vector<Row> rows_;
