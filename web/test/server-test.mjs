@@ -163,6 +163,27 @@ try {
     }
   });
 
+  await check('a name typed in the page\'s text field is the player\'s name on the server', async () => {
+    await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1, hasTouch: true });
+    await page.goto(`${url}/?menu`, { waitUntil: 'load' });
+    await waitFor(page, 'the game to run', () => true);
+    // The settings' gear, then the name above the row.
+    await page.evaluate((text) => window.vellora.play(text), '200 down 488 576\n205 up 488 576\n340 down 640 115\n345 up 640 115\n');
+    await page.waitForSelector('input.text-field', { timeout: 30000 });
+    const focused = await page.evaluate(() => document.activeElement && document.activeElement.className);
+    expect(focused === 'text-field', `the page's text field does not have the keys (${focused})`);
+    await page.keyboard.type('Ada Lovelace');
+    if (shots) await page.screenshot({ path: path.join(shots, 'typing-1280x720.png') });
+    await page.keyboard.press('Enter');
+    await waitUntil('the name on the server', async () => (await board()).entries.some((e) => e.name === 'Ada Lovelace'));
+    await waitFor(page, 'the settings to say so', (st) => {
+      const a = st.game.menu && st.game.menu.account;
+      return a && a.name === 'name: Ada Lovelace' && a.message === 'The name is saved';
+    }, 10000);
+    expect(await page.$('input.text-field') === null, 'the text field stayed after Return');
+    if (shots) await page.screenshot({ path: path.join(shots, 'named-1280x720.png') });
+  });
+
   await check('no console error', async () => {
     expect(errors.length === 0, errors.join('; '));
   });
