@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/core/FileUtils.h"
+#include "game/gameplay/PathParser.h"
+#include "host/Host.h"
 #include "host/InputScript.h"
 
 extern char** environ;
@@ -297,6 +300,10 @@ int runVerifyWorker(int argc, char** argv) {
     const unsigned long long memory = std::strtoull(argv[3], nullptr, 10);
     const unsigned wall = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
     signal(SIGPIPE, SIG_IGN);
+    // What every replay reads the same and never changes is read once, here, and each copy
+    // starts with it: the shapes of the tracks (paths.json, parsed).
+    engine::FileUtils::getInstance()->setResourceRoot(host::findResourceRoot());
+    game::PathParser::getInstance()->pathData("egbug", {1, 1});
     for (;;) {
         std::string header;
         char c = 0;
