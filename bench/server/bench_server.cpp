@@ -218,9 +218,12 @@ void LeaderboardOverHttp(benchmark::State& state) {
     const std::string token = made.body.substr(at + 9, 43);
     const std::string path = state.range(0) == 0 ? "/v1/leaderboards/levels-completed"
                                                  : "/v1/leaderboards/levels-completed?around=me";
+    std::string failed;
     timeEach(state, 3000, [&](int) {
-        if (server_test::call(s.port(), "GET", path, token).status != 200) state.SkipWithError("a read failed");
+        const server_test::HttpReply r = server_test::call(s.port(), "GET", path, token);
+        if (r.status != 200 && failed.empty()) failed = "a read was answered " + std::to_string(r.status) + ": " + r.body;
     });
+    if (!failed.empty()) state.SkipWithError(failed.c_str());
 }
 // range(0): 0 the top 100, 1 around the player.
 BENCHMARK(LeaderboardOverHttp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
