@@ -30,7 +30,9 @@ int RateLimit::take(const std::string& key) {
 }
 
 int RateLimit::takeAt(const std::string& key, double now) {
-    const int64_t wait = store_.take(prefix_ + key, std::llround(now * 1e6), intervalUs_, toleranceUs_);
+    const int64_t at = std::llround(now * 1e6);
+    int64_t wait = here_.take(key, at, intervalUs_, toleranceUs_);
+    if (wait <= 0 && &store_ != &here_) wait = store_.take(prefix_ + key, at, intervalUs_, toleranceUs_);
     return wait <= 0 ? 0 : static_cast<int>(std::max<int64_t>(1, (wait + 999'999) / 1'000'000));
 }
 

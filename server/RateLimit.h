@@ -34,6 +34,9 @@ private:
     int64_t lastSweep_ = 0;
 };
 
+// A request is first counted in this process: one that this server alone has seen too many
+// of is over the limit whatever the others saw, and is refused without asking the store.
+// The rest are counted in the store, which every server shares.
 class RateLimit {
 public:
     // perSecond tokens come back every second, up to burst; keys are kept under prefix, so that
@@ -49,6 +52,7 @@ private:
     std::string prefix_;
     int64_t intervalUs_, toleranceUs_;
     RateStore& store_;
+    MemoryRateStore here_;
 };
 
 } // namespace server
