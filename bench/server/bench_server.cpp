@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using server_test::readText;
 using Clock = std::chrono::steady_clock;
 
-// The CPU time so far of this process's children named vellora-server (the verifier's worker)
+// The CPU time so far of this process's children that are the verifier's worker
 // and of the copies they have waited for, in seconds: a worker that runs on is measured
 // without its start.
 double workersCpuSeconds() {
@@ -39,7 +39,8 @@ double workersCpuSeconds() {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
         const std::string stat = readText(fs::path("/proc") / e->d_name / "stat");
         const auto close = stat.rfind(')');
-        if (close == std::string::npos || stat.find("(vellora-server)") == std::string::npos) continue;
+        // The kernel keeps a program's first 15 characters.
+        if (close == std::string::npos || stat.find("(vellora-verifie)") == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 2));
         std::string state;
         long ppid = 0;
@@ -67,7 +68,7 @@ server::VerifyJob jobFor(int level) {
 // One verifier for every benchmark, its worker started and warmed by a first win before any
 // is measured: the server starts it once and plays thousands of wins on it.
 server::Verifier& verifier() {
-    static server::Verifier v(VELLORA_SERVER_BIN, server::VerifierLimits{1, 64});
+    static server::Verifier v(VELLORA_VERIFIER_BIN, server::VerifierLimits{1, 64});
     static const bool warm = v.verify(jobFor(0)).verdict == host::Verdict::Won;
     (void)warm;
     return v;
