@@ -393,10 +393,22 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     // Only the software rasteriser's pixels are known to stay as they were between frames.
     drewWhole_ = true;
     damage_.clear();
+    skipped_ = false;
     if (redrawChangedOnly_ && copyUpright) {
         drewWhole_ = !diff_.compare(list, bg, width_, height_, damage_);
         if (drewWhole_) damage_.clear();
         else if (damage_.empty()) return; // the same picture as the last frame's
+    } else if (skipUnchanged_) {
+        // Drawn whole or not at all; a window resized since shows nothing of the last frame.
+        const bool sameOutput = outW == lastOutW_ && outH == lastOutH_;
+        lastOutW_ = outW;
+        lastOutH_ = outH;
+        const bool same = diff_.compare(list, bg, width_, height_, damage_) && damage_.empty() && sameOutput;
+        damage_.clear();
+        if (same) {
+            skipped_ = true;
+            return;
+        }
     } else {
         diff_.forget();
     }
@@ -634,7 +646,7 @@ bool SdlBackend::drawSplit(const DrawCommand& c, SDL_Texture* picture, const SDL
 }
 
 void SdlBackend::present() {
-    if (!window_) return;
+    if (!window_ || skipped_) return;
     if (softwareWindow_ && !drewWhole_) {
         // Nothing changed: the window keeps the picture it has.
         if (damage_.empty()) return;

@@ -112,6 +112,16 @@ public:
     // the pixels. On by itself for a GPU's renderer; pictures uploaded before it was turned on
     // are drawn whole.
     void setSplitLargePictures(bool on) { splitPictures_ = on; }
+    // A frame the same as the last one drawn is not drawn at all, nor presented: the window
+    // keeps showing it (a browser's canvas does: nothing drawn, nothing to composite). For a
+    // paused game or a menu at rest, a frame then costs the comparison alone. Off by default;
+    // a window that loses its picture when not drawn must not use it.
+    void setSkipUnchangedFrames(bool on) {
+        skipUnchanged_ = on;
+        diff_.forget();
+    }
+    // The last draw found the frame unchanged and drew nothing.
+    bool lastSkipped() const { return skipped_; }
     // How many pictures the last draw drew in pieces.
     int lastSplitPictures() const { return splitPicturesDrawn_; }
 
@@ -149,6 +159,8 @@ private:
     // where it is not an upright drawing of a large picture whose cells are known.
     bool drawSplit(const DrawCommand& c, SDL_Texture* picture, const SDL_Vertex* v);
     bool splitPictures_ = false;
+    bool skipUnchanged_ = false, skipped_ = false;
+    int lastOutW_ = 0, lastOutH_ = 0; // the output the last frame drawn was drawn at
     int splitPicturesDrawn_ = 0;
     std::vector<PictureCells::Piece> pieces_;
     std::vector<SDL_Vertex> pieceVertices_[4];

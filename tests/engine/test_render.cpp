@@ -1137,3 +1137,41 @@ TEST_F(RenderTest, LargePictureInPiecesShowsWhatItShowsWhole) {
         }
     }
 }
+
+// A frame the same as the last one drawn is skipped, and a frame that differs in anything
+// drawn (a quad moved, another clear colour) is drawn.
+TEST_F(RenderTest, UnchangedFramesAreSkipped) {
+    auto backend = SdlBackend::createSoftware(40, 30);
+    ASSERT_TRUE(backend);
+    backend->setSkipUnchangedFrames(true);
+    Ref<Node> root = Node::create();
+    Ref<Sprite> box = rectSprite(5, 5, 10, 10, Color3B(200, 40, 40));
+    root->addChild(box);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Color3B clear;
+        bool skipped;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, Color3B::BLACK, false},
+        {"the same", [] {}, Color3B::BLACK, true},
+        {"and again", [] {}, Color3B::BLACK, true},
+        {"moved", [&] { box->setPosition(6, 5); }, Color3B::BLACK, false},
+        {"still", [] {}, Color3B::BLACK, true},
+        {"another clear colour", [] {}, Color3B(0, 0, 90), false},
+        {"recoloured", [&] { box->setColor(Color3B(40, 200, 40)); }, Color3B(0, 0, 90), false},
+        {"hidden", [&] { box->setVisible(false); }, Color3B(0, 0, 90), false},
+        {"hidden still", [] {}, Color3B(0, 0, 90), true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        const Pixels px = render(*backend, *root, Size(40, 30), s.clear);
+        EXPECT_EQ(backend->lastSkipped(), s.skipped);
+        // Skipped or not, the picture is the frame's.
+        EXPECT_EQ(px.at(0, 0), Color4B(s.clear.r, s.clear.g, s.clear.b, 255));
+        EXPECT_EQ(px.at(12, 10), box->isVisible() ? Color4B(box->getColor().r, box->getColor().g, box->getColor().b, 255)
+                                                  : Color4B(s.clear.r, s.clear.g, s.clear.b, 255));
+    }
+}
