@@ -22,11 +22,11 @@ constexpr float kFontSize = 20;
 // is what runs short); only where none holds them whole are they made smaller, never cut.
 struct Grid {
     int columns;
-    float width; // of a column, as a share of the screen's width
+    float width, gap; // of a column and between two, as shares of the screen's width
 };
-constexpr Grid kDesignGrid{3, 0.24f};
+constexpr Grid kDesignGrid{3, 0.24f, 0.01f};
 constexpr float kDesignLines[] = {0.28f, 0.18f, 0.08f};
-constexpr Grid kLargerGrids[] = {{3, 0.31f}, {2, 0.46f}};
+constexpr Grid kLargerGrids[] = {{3, 0.3f, 0.025f}, {2, 0.45f, 0.03f}};
 // Shares of the screen's height: the space below the row of pictures, from the row's foot
 // down to the margin at the bottom; and a line's pitch in text heights, at most and at least.
 constexpr float kBelowRowTop = 0.425f, kBottomMargin = 0.02f;
@@ -132,31 +132,37 @@ void AccessOptions::add(const char* name, std::function<std::string()> text, std
 void AccessOptions::relabel() {
     // The player's text size, taken up at once when it is the option pressed.
     const float size = SpaceDirector::getInstance()->getScaledFontSize(kFontSize);
-    float widest = 0, tallest = 0;
+    float tallest = 0;
     for (Option& o : options_) {
         o.label->setFontSize(size);
         o.label->setString(o.text());
-        widest = std::max(widest, o.label->getContentSize().width);
         tallest = std::max(tallest, o.label->getContentSize().height);
     }
     const float W = screen_.width, H = screen_.height;
     const auto count = static_cast<int>(options_.size());
     auto linesOf = [count](const Grid& g) { return (count + g.columns - 1) / g.columns; };
-    // The design's grid at its text size; else the grid that needs the texts made least
-    // smaller, the one with more columns when none does.
+    // The design's grid at its text size. Larger texts take the grid that shows them largest
+    // in all: its lines as far apart as the space below the row lets them be (every text made
+    // as much smaller as that asks), and each text no wider than its column (a long one made
+    // smaller on its own, as at the design's size). The one with more columns on a tie.
     Grid grid = kDesignGrid;
     float scale = 1;
     grid_ = 0;
-    if (Access::get().textSize > AccessSettings::kTextSizes.front() && widest > 0 && tallest > 0) {
-        scale = 0;
+    if (Access::get().textSize > AccessSettings::kTextSizes.front() && tallest > 0) {
+        float best = 0;
         for (size_t g = 0; g < std::size(kLargerGrids); ++g) {
             const Grid& candidate = kLargerGrids[g];
-            const float across = candidate.width * W / widest;
             const auto lines = static_cast<float>(linesOf(candidate));
-            const float down = (kBelowRowTop - kBottomMargin) * H / (tallest * (kLeastPitch * (lines - 1) + 1));
-            const float fits = std::min({1.0f, across, down});
-            if (fits > scale + 1e-4f) {
-                scale = fits;
+            const float down =
+                std::min(1.0f, (kBelowRowTop - kBottomMargin) * H / (tallest * (kLeastPitch * (lines - 1) + 1)));
+            float shown = 0;
+            for (const Option& o : options_) {
+                const float w = o.label->getContentSize().width;
+                shown += w > 0 ? std::min(down, candidate.width * W / w) : down;
+            }
+            if (shown > best + 1e-3f) {
+                best = shown;
+                scale = down;
                 grid = candidate;
                 grid_ = static_cast<int>(g) + 1;
             }
@@ -174,8 +180,8 @@ void AccessOptions::relabel() {
         Option& o = options_[static_cast<size_t>(i)];
         const auto column = static_cast<float>(i % grid.columns);
         const int line = i / grid.columns;
-        // Columns side by side about the middle, a column's width apart.
-        const float x = 0.5f + (column - static_cast<float>(grid.columns - 1) / 2) * (grid.width + 0.01f);
+        // Columns side by side about the middle, a column and a gap apart.
+        const float x = 0.5f + (column - static_cast<float>(grid.columns - 1) / 2) * (grid.width + grid.gap);
         if (grid_ == 0) {
             o.button->setContentSize({grid.width * W, 0.08f * H});
             o.button->setPosition(x * W, kDesignLines[line % 3] * H);
