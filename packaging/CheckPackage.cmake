@@ -8,10 +8,11 @@ execute_process(COMMAND cpack --config ${BUILD}/CPackConfig.cmake -G DEB -B ${WO
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 file(GLOB game_deb ${WORK}/vellora_${VERSION}_*.deb)
 file(GLOB data_deb ${WORK}/vellora-data_${VERSION}_all.deb)
-if(NOT rc EQUAL 0 OR NOT game_deb OR NOT data_deb)
-  message(FATAL_ERROR "cpack -G DEB made no vellora_*.deb and vellora-data_*_all.deb (${rc}):\n${out}")
+file(GLOB server_deb ${WORK}/vellora-server_${VERSION}_*.deb)
+if(NOT rc EQUAL 0 OR NOT game_deb OR NOT data_deb OR NOT server_deb)
+  message(FATAL_ERROR "cpack -G DEB made no vellora_*.deb, vellora-data_*_all.deb and vellora-server_*.deb (${rc}):\n${out}")
 endif()
-set(debs ${game_deb} ${data_deb})
+set(debs ${game_deb} ${data_deb} ${server_deb})
 
 # Each package: the files it must hold, the packages it must depend on, its architecture.
 set(game_paths
@@ -34,15 +35,24 @@ set(data_paths
     "./usr/share/vellora/Resources/fonts/default.ttf -> ../../../fonts/truetype/comfortaa/Comfortaa-Regular.ttf"
     "./usr/share/vellora/Resources/fonts/russian.ttf -> ../../../fonts/truetype/comfortaa/Comfortaa-Regular.ttf"
     "./usr/share/vellora/Resources/fonts/chinese_japanese.ttf -> ../../../fonts/truetype/wqy/wqy-microhei.ttc")
+set(server_paths
+    "./usr/bin/vellora-server"
+    "./usr/share/doc/vellora-server/copyright"
+    "./usr/share/doc/vellora-server/changelog.gz"
+    "./usr/share/man/man1/vellora-server.1.gz"
+    "./usr/lib/systemd/system/vellora-server.service")
 set(game_depends libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 "vellora-data (= ${VERSION})")
 set(data_depends fonts-comfortaa fonts-wqy-microhei)
+set(server_depends libmicrohttpd12 libsqlite3-0 libsodium23 libpq5 libicu72 "vellora-data (= ${VERSION})")
 # What belongs to the other package must not be in this one.
 set(game_absent "./usr/share/vellora/")
 set(data_absent "./usr/games/" "./usr/share/applications/")
+set(server_absent "./usr/games/" "./usr/share/vellora/" "./usr/share/applications/")
 set(game_arch "[a-z0-9]+") # the machine's own, checked not to be "all" below
 set(data_arch all)
+set(server_arch "[a-z0-9]+")
 
-foreach(which game data)
+foreach(which game data server)
   set(deb ${${which}_deb})
   execute_process(COMMAND dpkg-deb -c ${deb} OUTPUT_VARIABLE files RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -72,7 +82,7 @@ foreach(which game data)
     endif()
   endforeach()
   execute_process(COMMAND dpkg-deb -f ${deb} Architecture OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT arch MATCHES "^(${${which}_arch})$" OR (which STREQUAL "game" AND arch STREQUAL "all"))
+  if(NOT arch MATCHES "^(${${which}_arch})$" OR (NOT which STREQUAL "data" AND arch STREQUAL "all"))
     message(FATAL_ERROR "${deb} is for architecture '${arch}'")
   endif()
   # File names a shell or a makefile takes whole: no spaces.
@@ -83,7 +93,7 @@ foreach(which game data)
       message(FATAL_ERROR "${deb} holds a file whose name has a space: '${path}'")
     endif()
   endforeach()
-  if(files MATCHES " ./usr/bin/")
+  if(NOT which STREQUAL "server" AND files MATCHES " ./usr/bin/")
     message(FATAL_ERROR "${deb} puts something in /usr/bin; a game's program goes in /usr/games:\n${files}")
   endif()
 endforeach()
@@ -120,6 +130,40 @@ if(MAN)
       message(FATAL_ERROR "the man page has a line of ${width} columns:\n${line}")
     endif()
   endforeach()
+endif()
+# The server: it answers --version, its man page names its options and files, and its unit
+# runs the packaged program under a user of its own with its database in its state folder.
+execute_process(COMMAND ${root}/usr/bin/vellora-server --version OUTPUT_VARIABLE said RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT said STREQUAL "vellora-server ${VERSION}\n")
+  message(FATAL_ERROR "the packaged vellora-server --version says '${said}' (${rc})")
+endif()
+execute_process(COMMAND gzip -dc ${root}/usr/share/man/man1/vellora-server.1.gz OUTPUT_VARIABLE page)
+foreach(section OPTIONS FILES)
+  if(NOT page MATCHES "\n[.]SH \"?${section}\"?\n")
+    message(FATAL_ERROR "the server's man page has no ${section} section")
+  endif()
+endforeach()
+file(READ ${root}/usr/lib/systemd/system/vellora-server.service unit)
+foreach(line "ExecStart=/usr/bin/vellora-server " "DynamicUser=yes" "StateDirectory=vellora-server"
+             "--db /var/lib/vellora-server/" "NoNewPrivileges=yes" "ProtectSystem=strict" "ProtectHome=yes"
+             "PrivateTmp=yes" "CapabilityBoundingSet=\n" "SystemCallFilter=@system-service")
+  string(FIND "${unit}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the packaged vellora-server.service lacks '${line}':\n${unit}")
+  endif()
+endforeach()
+# systemd's own check of the unit, where systemd is installed: its directives are known and
+# the program it starts is there (the unpacked one: the unit is checked from a copy that
+# starts it).
+find_program(SYSTEMD_ANALYZE systemd-analyze)
+if(SYSTEMD_ANALYZE)
+  string(REPLACE "ExecStart=/usr/bin/vellora-server" "ExecStart=${root}/usr/bin/vellora-server" copy "${unit}")
+  file(WRITE ${WORK}/unit-check/vellora-server.service "${copy}")
+  execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --man=no ${WORK}/unit-check/vellora-server.service
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  if(NOT rc EQUAL 0 OR said MATCHES "vellora-server.service:[0-9]+:")
+    message(FATAL_ERROR "systemd-analyze verify finds fault with the unit (${rc}):\n${said}")
+  endif()
 endif()
 execute_process(COMMAND gzip -dc ${root}/usr/share/doc/vellora/changelog.gz OUTPUT_VARIABLE changelog)
 if(NOT changelog MATCHES "^vellora \\(${VERSION}\\) ")

@@ -1,11 +1,16 @@
 # Run by cpack before it packs: strips the program as Debian's own tools do, the symbols and
 # the .comment and .note sections a package has no use for.
-# Every file named vellora, wherever the packages' folders put it; the program is the one in games/.
-file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/vellora")
-list(FILTER programs INCLUDE REGEX "/games/vellora$")
-if(NOT programs)
-  message(FATAL_ERROR "strip-package: no games/vellora under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-endif()
+# Every file named vellora or vellora-server, wherever the packages' folders put them: the game
+# is the one in games/, the server the one in bin/.
+file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/vellora" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/vellora-server")
+list(FILTER programs INCLUDE REGEX "/(games/vellora|bin/vellora-server)$")
+foreach(wanted "games/vellora" "bin/vellora-server")
+  set(found ${programs})
+  list(FILTER found INCLUDE REGEX "/${wanted}$")
+  if(NOT found)
+    message(FATAL_ERROR "strip-package: no ${wanted} under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+  endif()
+endforeach()
 foreach(program IN LISTS programs)
   execute_process(COMMAND strip --remove-section=.comment --remove-section=.note --strip-unneeded ${program}
                   RESULT_VARIABLE rc)

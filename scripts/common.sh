@@ -13,18 +13,19 @@ VELLORA_PACKAGES=(
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev
   libspeechd-dev
-  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev
+  libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev libicu-dev
 )
 # scripts/test adds these: GoogleTest and Google Benchmark; clang and its runtimes build the
 # fuzzing and leak-checked run of CI; file (for cpack), lintian, desktop-file-utils, appstream
 # and git (the packages' date) check the Debian packages; Xvfb and xauth give the window tests
-# an X server of their own; the games server's tests start PostgreSQL clusters of their own.
+# an X server of their own; the games server's tests start PostgreSQL clusters of their own
+# and make a certificate with openssl for its HTTPS.
 VELLORA_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   file lintian desktop-file-utils appstream git
   xvfb xauth
-  postgresql
+  postgresql openssl
 )
 
 # Installs whichever of the packages are missing: as root directly, otherwise through sudo.

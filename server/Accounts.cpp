@@ -37,6 +37,22 @@ void ConnectionPool::giveBack(std::unique_ptr<Connection> c, bool broken) {
     freed_.notify_one();
 }
 
+int64_t DatabaseRateStore::take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) {
+    auto lease = pool_.lease();
+    try {
+        // Keys whose buckets are full again are dropped now and then, by one server at a time.
+        int64_t last = lastSweep_.load();
+        if (nowMs - last > 60'000 && lastSweep_.compare_exchange_strong(last, nowMs)) (*lease)->run(Stmt::SweepRates, {nowMs});
+        const auto rows = (*lease)->run(Stmt::TakeRate, {key, nowMs, intervalMs, toleranceMs});
+        if (rows.empty() || !rows[0][0] || !rows[0][1]) throw std::runtime_error("the rate limit gave no answer");
+        if (*rows[0][0] == "1") return 0;
+        return std::max<int64_t>(1, std::stoll(*rows[0][1]) - nowMs - toleranceMs);
+    } catch (const StoreUnavailable&) {
+        lease->broken();
+        throw;
+    }
+}
+
 Chapters chaptersFor(int completed) {
     auto steps = [&](int first, int levels) { return std::clamp(completed - first, 0, levels) * 100 / levels; };
     return {steps(0, 16), steps(16, 36), steps(52, 16)};

@@ -2,6 +2,7 @@
 // What the server knows of players, on any database: accounts and their tokens, verified
 // wins and the count of levels completed they add up to, names, link codes, the leaderboard.
 // Every change is one transaction, committed before the call returns.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "server/RateLimit.h"
 #include "server/Sql.h"
 
 namespace server {
@@ -51,6 +53,18 @@ private:
     std::condition_variable_any freed_;
     std::vector<std::unique_ptr<Connection>> idle_;
     size_t open_count_ = 0;
+};
+
+// The rate limits' keys in the database, one statement a request: every server on the
+// database counts against the same limits.
+class DatabaseRateStore : public RateStore {
+public:
+    explicit DatabaseRateStore(ConnectionPool& pool) : pool_(pool) {}
+    int64_t take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) override;
+
+private:
+    ConnectionPool& pool_;
+    std::atomic<int64_t> lastSweep_{0};
 };
 
 // Chapter steps, in percent, from the levels completed: 16 levels in the first chapter, 36 in

@@ -108,10 +108,11 @@ Response Api::error(int status, const std::string& message) {
     return json(status, object([&](Writer& w) { text(w, "error", message); }));
 }
 
-Api::Api(Accounts& accounts, Verifier& verifier, ApiSettings settings, Clock clock)
+Api::Api(Accounts& accounts, Verifier& verifier, RateStore& rates, ApiSettings settings, Clock clock)
     : accounts_(accounts), verifier_(verifier), settings_(std::move(settings)), clock_(std::move(clock)),
-      perAddress_(settings_.addressRate, settings_.addressBurst), newAccounts_(settings_.accountRate, settings_.accountBurst),
-      linkTries_(settings_.linkRate, settings_.linkBurst), wins_(settings_.winRate, settings_.winBurst) {
+      perAddress_("address ", settings_.addressRate, settings_.addressBurst, rates),
+      newAccounts_("accounts ", settings_.accountRate, settings_.accountBurst, rates),
+      linkTries_("link ", settings_.linkRate, settings_.linkBurst, rates), wins_("wins ", settings_.winRate, settings_.winBurst, rates) {
     if (!clock_)
         clock_ = [] {
             return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -47,7 +47,8 @@ bool parseWin(const std::string& body, VerifyJob& job, std::string& error);
 class Api {
 public:
     using Clock = std::function<int64_t()>; // seconds since the epoch
-    Api(Accounts& accounts, Verifier& verifier, ApiSettings settings, Clock clock = {});
+    // rates keeps the rate limits' keys: the database's, so that every server on it limits as one.
+    Api(Accounts& accounts, Verifier& verifier, RateStore& rates, ApiSettings settings, Clock clock = {});
 
     using Reply = std::function<void(Response)>;
     // Answers the request through reply: at once, or for a win once it is verified, from a

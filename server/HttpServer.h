@@ -10,6 +10,7 @@
 #include "server/Api.h"
 
 struct MHD_Daemon;
+struct sockaddr;
 
 namespace server {
 
@@ -26,6 +27,10 @@ struct HttpSettings {
     bool trustProxy = false;
     std::string tlsCertFile, tlsKeyFile; // both given: HTTPS itself
 };
+
+// An address on this machine's loopback (127.0.0.0/8, ::1, or 127.x mapped into IPv6): the
+// only place a token may travel over plain HTTP.
+bool isLoopback(const sockaddr* address);
 
 class HttpServer {
 public:

@@ -1,7 +1,10 @@
 #include "server/Names.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,64 +34,94 @@ bool decode(const std::string& s, std::vector<char32_t>& out) {
     return true;
 }
 
-void encode(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xc0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xe0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (cp & 0x3f));
+std::u16string utf16(const std::vector<char32_t>& cps) {
+    std::u16string out;
+    for (char32_t cp : cps) {
+        if (cp < 0x10000) {
+            out += static_cast<char16_t>(cp);
+        } else {
+            out += static_cast<char16_t>(U16_LEAD(cp));
+            out += static_cast<char16_t>(U16_TRAIL(cp));
+        }
     }
+    return out;
+}
+
+std::string utf8(const std::u16string& s) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8(nullptr, 0, &length, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()), &status);
+    std::string out(static_cast<size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), length, &length, reinterpret_cast<const UChar*>(s.data()), static_cast<int32_t>(s.size()),
+                &status);
+    return U_SUCCESS(status) ? out : std::string();
+}
+
+// ICU's composition (NFC) of s; false when ICU cannot.
+bool compose(const std::u16string& s, std::u16string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) return false;
+    const auto* in = reinterpret_cast<const UChar*>(s.data());
+    const int32_t length = unorm2_normalize(nfc, in, static_cast<int32_t>(s.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+    out.assign(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, in, static_cast<int32_t>(s.size()), reinterpret_cast<UChar*>(out.data()), length, &status);
+    return U_SUCCESS(status);
+}
+
+// Full case folding ("ß" and "SS" fold alike, so do "Σ", "σ" and "ς").
+bool fold(const std::u16string& s, std::u16string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto* in = reinterpret_cast<const UChar*>(s.data());
+    const int32_t length = u_strFoldCase(nullptr, 0, in, static_cast<int32_t>(s.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+    out.assign(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFoldCase(reinterpret_cast<UChar*>(out.data()), length, in, static_cast<int32_t>(s.size()), U_FOLD_CASE_DEFAULT,
+                  &status);
+    return U_SUCCESS(status);
 }
 
 // Characters a name may not hold: they are not printed, or they change how the text around
 // them is laid out or read.
 const char* refused(char32_t cp) {
-    if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) return "a control character";
-    if (cp == 0x61c || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069))
+    const auto c = static_cast<UChar32>(cp);
+    const int8_t type = u_charType(c);
+    if (type == U_CONTROL_CHAR) return "a control character";
+    if (u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL) || cp == 0x200e || cp == 0x200f || cp == 0x61c)
         return "a bidirectional control character";
-    if (cp == 0xad || (cp >= 0x200b && cp <= 0x200d) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xfeff ||
-        cp == 0x2028 || cp == 0x2029 || (cp >= 0xfff9 && cp <= 0xfffb) || cp == 0x180e || cp == 0x34f ||
-        (cp >= 0xfe00 && cp <= 0xfe0f) || (cp >= 0xe0000 && cp <= 0xe0fff))
+    if (type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR ||
+        u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
         return "an invisible formatting character";
-    if ((cp >= 0xe000 && cp <= 0xf8ff) || cp >= 0xf0000) return "a private-use character";
-    if ((cp >= 0xfdd0 && cp <= 0xfdef) || (cp & 0xfffe) == 0xfffe) return "a character that is not one";
+    if (type == U_PRIVATE_USE_CHAR) return "a private-use character";
+    if (type == U_UNASSIGNED || type == U_SURROGATE) return "a character that is not one";
     return nullptr;
 }
 
-char32_t folded(char32_t cp) {
-    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
-    return utf8 ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8)) : cp;
+// The characters a player sees (extended grapheme clusters): the length of each, in UTF-16
+// units; empty when ICU cannot tell.
+std::vector<int32_t> characters(const std::u16string& s) {
+    std::vector<int32_t> lengths;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(s.data()),
+                                   static_cast<int32_t>(s.size()), &status);
+    if (U_FAILURE(status)) return lengths;
+    int32_t from = ubrk_first(it);
+    for (int32_t to = ubrk_next(it); to != UBRK_DONE; from = to, to = ubrk_next(it)) lengths.push_back(to - from);
+    ubrk_close(it);
+    return lengths;
 }
 
 } // namespace
 
-NameCheck checkName(const std::string& utf8) {
+NameCheck checkName(const std::string& text) {
     NameCheck r;
     std::vector<char32_t> cps;
-    if (!decode(utf8, cps)) {
+    if (!decode(text, cps)) {
         r.error = "the name is not valid UTF-8";
-        return r;
-    }
-    while (!cps.empty() && cps.back() == U' ') cps.pop_back();
-    size_t first = 0;
-    while (first < cps.size() && cps[first] == U' ') ++first;
-    cps.erase(cps.begin(), cps.begin() + static_cast<std::ptrdiff_t>(first));
-    if (cps.empty()) {
-        r.error = "the name is empty";
-        return r;
-    }
-    if (cps.size() > kMaxNameCharacters) {
-        r.error = "the name is longer than " + std::to_string(kMaxNameCharacters) + " characters";
         return r;
     }
     for (char32_t cp : cps) {
@@ -98,10 +131,50 @@ NameCheck checkName(const std::string& utf8) {
             r.error = std::string("the name holds ") + what + " (" + hex + ")";
             return r;
         }
-        encode(cp, r.name);
-        encode(folded(cp), r.key);
     }
-    r.ok = true;
+    // Spaces of any kind at either end are dropped: a name of spaces alone is no name.
+    auto space = [](char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; };
+    while (!cps.empty() && space(cps.back())) cps.pop_back();
+    size_t first = 0;
+    while (first < cps.size() && space(cps[first])) ++first;
+    cps.erase(cps.begin(), cps.begin() + static_cast<std::ptrdiff_t>(first));
+    if (cps.empty()) {
+        r.error = "the name is empty";
+        return r;
+    }
+    // A name longer than a screen's worth is refused before ICU is asked anything of it.
+    if (cps.size() > kMaxNameCharacters * kMaxCodePointsPerCharacter) {
+        r.error = "the name is longer than " + std::to_string(kMaxNameCharacters) + " characters";
+        return r;
+    }
+    std::u16string composed, folded, key;
+    if (!compose(utf16(cps), composed) || !fold(composed, folded) || !compose(folded, key)) {
+        r.error = "the name cannot be read as Unicode text";
+        return r;
+    }
+    const std::vector<int32_t> seen = characters(composed);
+    if (seen.empty()) {
+        r.error = "the name cannot be read as Unicode text";
+        return r;
+    }
+    if (seen.size() > kMaxNameCharacters) {
+        r.error = "the name is longer than " + std::to_string(kMaxNameCharacters) + " characters";
+        return r;
+    }
+    int32_t start = 0;
+    for (int32_t units : seen) {
+        const auto* cluster = reinterpret_cast<const UChar*>(composed.data()) + start;
+        start += units;
+        if (static_cast<size_t>(u_countChar32(cluster, units)) > kMaxCodePointsPerCharacter) {
+            r.error = "a character of the name carries more than " + std::to_string(kMaxCodePointsPerCharacter - 1) +
+                      " marks";
+            return r;
+        }
+    }
+    r.name = utf8(composed);
+    r.key = utf8(key);
+    r.ok = !r.name.empty() && !r.key.empty();
+    if (!r.ok) r.error = "the name cannot be read as Unicode text";
     return r;
 }
 

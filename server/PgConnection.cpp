@@ -63,7 +63,7 @@ public:
                 // Servers starting together migrate one after another.
                 plain("SELECT pg_advisory_xact_lock(7358)");
                 if (plain("SELECT 1 FROM schema_migrations WHERE version = " + std::to_string(n)).empty()) {
-                    plain(all[n - 1]);
+                    plain(forPostgres(all[n - 1]));
                     plain("INSERT INTO schema_migrations (version) VALUES (" + std::to_string(n) + ")");
                 }
                 plain("COMMIT");
@@ -75,6 +75,13 @@ public:
     }
 
 private:
+    // A migration's words for PostgreSQL alone are in comments that SQLite skips.
+    static std::string forPostgres(std::string sql) {
+        const std::string marker = "/*unlogged*/";
+        for (size_t at = sql.find(marker); at != std::string::npos; at = sql.find(marker, at))
+            sql.replace(at, marker.size(), "UNLOGGED");
+        return sql;
+    }
     // Our own statements only: never text from a request.
     std::vector<SqlRow> plain(const std::string& sql) { return rowsOf(PQexec(conn_, sql.c_str())); }
 

@@ -5,31 +5,33 @@
 
 namespace server {
 
+int64_t MemoryRateStore::take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) {
+    std::lock_guard lock(mutex_);
+    // Buckets full again say nothing: they are dropped now and then, so a crowd of addresses
+    // that each came once costs no memory for long.
+    if (nowMs - lastSweep_ > 60'000) {
+        for (auto it = full_.begin(); it != full_.end();) it = it->second <= nowMs ? full_.erase(it) : std::next(it);
+        lastSweep_ = nowMs;
+    }
+    const auto it = full_.find(key);
+    const int64_t full = it == full_.end() ? nowMs : std::max(it->second, nowMs);
+    if (full - nowMs > toleranceMs) return full - nowMs - toleranceMs;
+    full_[key] = full + intervalMs;
+    return 0;
+}
+
+RateLimit::RateLimit(std::string prefix, double perSecond, double burst, RateStore& store)
+    : prefix_(std::move(prefix)), intervalMs_(std::max<int64_t>(1, std::llround(1000 / perSecond))),
+      toleranceMs_(std::llround((std::max(1.0, burst) - 1) * 1000 / perSecond)), store_(store) {}
+
 int RateLimit::take(const std::string& key) {
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    return takeAt(key, now);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return takeAt(key, std::chrono::duration<double>(now).count());
 }
 
 int RateLimit::takeAt(const std::string& key, double now) {
-    std::lock_guard lock(mutex_);
-    // Full buckets say nothing: they are dropped now and then, so a crowd of addresses that
-    // each came once costs no memory for long.
-    if (now - lastSweep_ > 60) {
-        for (auto it = buckets_.begin(); it != buckets_.end();)
-            it = it->second.tokens + (now - it->second.at) * perSecond_ >= burst_ ? buckets_.erase(it) : std::next(it);
-        lastSweep_ = now;
-    }
-    auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
-    Bucket& b = it->second;
-    if (!fresh) {
-        b.tokens = std::min(burst_, b.tokens + (now - b.at) * perSecond_);
-        b.at = now;
-    }
-    if (b.tokens >= 1) {
-        b.tokens -= 1;
-        return 0;
-    }
-    return std::max(1, static_cast<int>(std::ceil((1 - b.tokens) / perSecond_)));
+    const int64_t wait = store_.take(prefix_ + key, std::llround(now * 1000), intervalMs_, toleranceMs_);
+    return wait <= 0 ? 0 : static_cast<int>(std::max<int64_t>(1, (wait + 999) / 1000));
 }
 
 } // namespace server

@@ -52,6 +52,8 @@ enum class Stmt {
     DeleteWinsOf,
     DeleteAccount,
     Ping,
+    TakeRate,
+    SweepRates,
     kCount
 };
 const char* statementText(Stmt s);

@@ -33,6 +33,27 @@ public:
     }
 
     std::vector<SqlRow> run(Stmt s, const std::vector<SqlValue>& params) override {
+        // The rate limits' keys are written on their own, outside any transaction, and not
+        // synced: a crash loses at most a few of them, and the next commit of a win, synced,
+        // takes them to the disk with it.
+        if (s == Stmt::TakeRate || s == Stmt::SweepRates) {
+            exec("PRAGMA synchronous=NORMAL");
+            try {
+                auto rows = step(s, params);
+                exec("PRAGMA synchronous=FULL");
+                return rows;
+            } catch (...) {
+                sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+        return step(s, params);
+    }
+
+    int64_t changes() override { return sqlite3_changes64(db_); }
+
+private:
+    std::vector<SqlRow> step(Stmt s, const std::vector<SqlValue>& params) {
         sqlite3_stmt* st = statement(s);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -68,8 +89,7 @@ public:
         return rows;
     }
 
-    int64_t changes() override { return sqlite3_changes64(db_); }
-
+public:
     void migrate() override {
         exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
         const auto& all = migrations();

@@ -48,6 +48,18 @@ const char* statementText(Stmt s) {
     case Stmt::DeleteWinsOf: return "DELETE FROM wins WHERE account = $1";
     case Stmt::DeleteAccount: return "DELETE FROM accounts WHERE id = $1";
     case Stmt::Ping: return "SELECT 1";
+    // A rate limit's key moves on in one statement, whichever server counts it: allowed when
+    // its bucket is full again (full_at) no more than the burst's worth ($4) after now ($2),
+    // and then one token's worth ($3) later. Every server behind a load balancer counts here.
+    case Stmt::TakeRate:
+        return "INSERT INTO rate_limits (key, full_at, allowed) VALUES ($1, CAST($2 AS BIGINT) + CAST($3 AS BIGINT), 1) "
+               "ON CONFLICT (key) DO UPDATE SET "
+               "allowed = CASE WHEN rate_limits.full_at - CAST($2 AS BIGINT) <= CAST($4 AS BIGINT) THEN 1 ELSE 0 END, "
+               "full_at = CASE WHEN rate_limits.full_at - CAST($2 AS BIGINT) > CAST($4 AS BIGINT) THEN rate_limits.full_at "
+               "WHEN rate_limits.full_at > CAST($2 AS BIGINT) THEN rate_limits.full_at + CAST($3 AS BIGINT) "
+               "ELSE CAST($2 AS BIGINT) + CAST($3 AS BIGINT) END "
+               "RETURNING allowed, full_at";
+    case Stmt::SweepRates: return "DELETE FROM rate_limits WHERE full_at < $1";
     case Stmt::kCount: break;
     }
     return "";
@@ -79,6 +91,11 @@ const std::vector<std::string>& migrations() {
         "CREATE TABLE link_codes (hash TEXT PRIMARY KEY, account TEXT NOT NULL, expires BIGINT NOT NULL);"
         "CREATE INDEX link_codes_account ON link_codes (account);"
         "CREATE TABLE level_counts (completed INTEGER PRIMARY KEY, players BIGINT NOT NULL);",
+        // 2: the rate limits' keys, shared by every server on the database. Losing them costs
+        // nothing but a fresh burst, so PostgreSQL keeps them out of its write-ahead log
+        // (the comment is its word, UNLOGGED; SQLite reads it as a comment) and SQLite
+        // writes them without waiting for the disk.
+        "CREATE /*unlogged*/ TABLE rate_limits (key TEXT PRIMARY KEY, full_at BIGINT NOT NULL, allowed INTEGER NOT NULL);",
     };
     return all;
 }

@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         server::Verifier verifier(self, limits);
-        server::Api handler(accounts, verifier, api);
+        server::DatabaseRateStore rates(pool);
+        server::Api handler(accounts, verifier, rates, api);
         server::HttpServer httpServer(handler, http);
         std::string error;
         if (!httpServer.start(error)) {

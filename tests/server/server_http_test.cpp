@@ -71,6 +71,11 @@ TEST_F(ServerHttp, APlayerSignsInPlaysNamesJoinsASecondDeviceAndLeaves) {
     const std::string other = newToken(p);
     EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, R"({"name": "ANA"})").status, 409);
     EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, "{\"name\": \"a\\u202eb\"}").status, 422);
+    // One name in two spellings: composed by one player, typed letter and accent apart by another.
+    const std::string third = newToken(p);
+    EXPECT_EQ(call(p, "PUT", "/v1/me/name", third, "{\"name\": \"Zo\\u00eb\"}").status, 200);
+    EXPECT_EQ(call(p, "PUT", "/v1/me/name", other, "{\"name\": \"ZOE\\u0308\"}").status, 409);
+    EXPECT_EQ(call(p, "DELETE", "/v1/me", third).status, 204);
 
     // A committed solution is a win as it stands; a level's win is kept once.
     HttpReply won = call(p, "POST", "/v1/wins", token, winBody(0, replay("000.txt")));
@@ -260,6 +265,43 @@ TEST_F(ServerHttp, RatesOverTheLimitAre429WithRetryAfter) {
     }
     EXPECT_LT(tries, 30);
     EXPECT_EQ(call(t.port(), "POST", "/v1/link-codes/ABCD-EFGH").status, 429);
+}
+
+TEST_F(ServerHttp, TwoServersOnOneDatabaseLimitAClientAsOne) {
+    std::unique_ptr<server_test::PgCluster> cluster;
+    for (const char* kind : {"sqlite", "postgresql"}) {
+        SCOPED_TRACE(kind);
+        std::string where = db();
+        if (std::string(kind) == "postgresql") {
+            cluster = std::make_unique<server_test::PgCluster>();
+            ASSERT_TRUE(cluster->ok());
+            where = cluster->freshDatabase();
+        }
+        ServerProcess one({"--db", where}), two({"--db", where});
+        ASSERT_TRUE(one.ok() && two.ok());
+        // Accounts made from one address, every other one at the other server: ten at once in
+        // all (a burst of ten, one more every five seconds), not ten at each.
+        int made = 0;
+        HttpReply r;
+        for (int i = 0; i < 30; ++i) {
+            r = call(i % 2 ? two.port() : one.port(), "POST", "/v1/accounts");
+            if (r.status != 201) break;
+            ++made;
+        }
+        EXPECT_EQ(r.status, 429);
+        EXPECT_GE(made, 10);
+        EXPECT_LE(made, 11);
+        EXPECT_EQ(call(one.port(), "POST", "/v1/accounts").status, 429);
+        EXPECT_EQ(call(two.port(), "POST", "/v1/accounts").status, 429);
+        // And the link codes a guesser tries, alternating too: five at once in all.
+        int tries = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (call(i % 2 ? two.port() : one.port(), "POST", "/v1/link-codes/ABCD-EFGH").status != 404) break;
+            ++tries;
+        }
+        EXPECT_GE(tries, 5);
+        EXPECT_LE(tries, 6);
+    }
 }
 
 TEST_F(ServerHttp, AFullVerifierQueueIs429) {

@@ -15,7 +15,7 @@ namespace {
 
 TEST(ServerNames, TakesPrintableNamesAndRefusesWhatHidesOrTurnsText) {
     struct Case {
-        const char* given;
+        std::string given;
         bool ok;
         const char* kept;   // the name as kept when ok
         const char* reason; // a piece of the error when not
@@ -42,13 +42,41 @@ TEST(ServerNames, TakesPrintableNamesAndRefusesWhatHidesOrTurnsText) {
         {"\xc0\xaf", false, "", "UTF-8"},          // an overlong slash
         {"\xed\xa0\x80", false, "", "UTF-8"},      // a surrogate
         {"abc\xe2\x82", false, "", "UTF-8"},       // cut short
+        // Kept composed: an accent typed after its letter is the letter with the accent.
+        {"Zo\x65\xcc\x88", true, "Zo\xc3\xab", ""},
+        {"Zoe\xcc\x88 U\xcc\x88nal", true, "Zoë Ünal", ""},
+        // Counted as seen: 24 letters with their accents typed apart are 24 characters.
+        {"\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81"
+         "\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81"
+         "\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81\x65\xcc\x81",
+         true, "éééééééééééééééééééééééé", ""},
+        // A letter and a mark with no composed form between them: still one character each.
+        {"q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83"
+         "q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83",
+         true, nullptr, ""},
+        {"q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83"
+         "q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q\xcc\x83q",
+         false, "", "longer than 24"},
+        // A flag is two code points and one character.
+        {"\xf0\x9f\x87\xab\xf0\x9f\x87\xb7 Ana", true, "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7 Ana", ""},
+        // Marks piled on one letter until they cover the names around it.
+        {"Ana\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85\xcc\x86\xcc\x87\xcc\x88\xcc\x89", false, "", "marks"},
+        {"\xc2\xa0\xe3\x80\x80", false, "", "empty"},          // a no-break and an ideographic space
+        {"\xc2\xa0" "Ana\xe2\x80\x83", true, "Ana", ""},            // spaces of any kind at the ends
+        {"\xe3\x85\xa4", false, "", "invisible"},                // HANGUL FILLER
+        {"a\xcd\x8f" "b", false, "", "invisible"},                 // COMBINING GRAPHEME JOINER
+        {"a\xcd\xb8", false, "", "not one"},                      // unassigned
+        {"a\xe2\x80\x8f", false, "", "bidirectional"},             // RIGHT-TO-LEFT MARK
+        {std::string(300, 'a'), false, "", "longer than 24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         const server::NameCheck r = server::checkName(c.given);
         EXPECT_EQ(r.ok, c.ok) << r.error;
         if (c.ok) {
-            EXPECT_EQ(r.name, c.kept);
+            if (c.kept) {
+                EXPECT_EQ(r.name, c.kept);
+            }
         } else {
             EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
         }
@@ -61,6 +89,28 @@ TEST(ServerNames, NamesThatDifferOnlyInCaseHaveOneKey) {
     EXPECT_EQ(server::checkName("ÉLODIE").key, server::checkName("élodie").key);
     EXPECT_EQ(server::checkName("ΣΟΦΙΑ").key, server::checkName("σοφια").key);
     EXPECT_NE(server::checkName("Ana").key, server::checkName("Anna").key);
+}
+
+TEST(ServerNames, TwoSpellingsOfOneNameHaveOneKey) {
+    struct Case {
+        const char *one, *other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Zo\xc3\xab", "Zoe\xcc\x88", true},            // composed and decomposed
+        {"ZO\xc3\x8b", "zoe\xcc\x88", true},            // and in another case
+        {"\xc3\x85sa", "A\xcc\x8asa", true},            // Å and A with its ring
+        {"\xe1\xba\x9e" "ach", "\xc3\x9f" "ach", true},   // capital and small sharp s
+        {"Stra\xc3\x9f" "e", "STRASSE", true},
+        {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91\xce\xa3", "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1\xcf\x82", true}, // final sigma
+        {"Zo\xc3\xab", "Zoe", false},
+        {"Ana", "\xd0\x90na", false}, // a Cyrillic A is another letter
+    };
+    for (const Case& c : cases) {
+        const server::NameCheck one = server::checkName(c.one), other = server::checkName(c.other);
+        ASSERT_TRUE(one.ok && other.ok) << c.one << " / " << c.other;
+        EXPECT_EQ(one.key == other.key, c.same) << c.one << " / " << c.other;
+    }
 }
 
 TEST(ServerJson, ReadsOneObjectStrictly) {
@@ -132,13 +182,19 @@ TEST(ServerSecrets, TokensAndCodesAreFreshAndCodesReadAsTyped) {
 }
 
 TEST(ServerRateLimit, ABurstThenTheSteadyRatePerKey) {
-    server::RateLimit limit(2, 3); // two a second, three at once
+    server::MemoryRateStore store;
+    server::RateLimit limit("", 2, 3, store); // two a second, three at once
     for (int i = 0; i < 3; ++i) EXPECT_EQ(limit.takeAt("a", 100), 0);
     EXPECT_GT(limit.takeAt("a", 100), 0) << "past the burst";
     EXPECT_EQ(limit.takeAt("b", 100), 0) << "another key has its own bucket";
     EXPECT_EQ(limit.takeAt("a", 100.5), 0) << "half a second brings one back";
     EXPECT_GT(limit.takeAt("a", 100.5), 0);
     EXPECT_EQ(limit.takeAt("a", 1000), 0) << "buckets refill, swept or not";
+    EXPECT_EQ(limit.takeAt("a", 1000), 0);
+    EXPECT_EQ(limit.takeAt("a", 1000), 0);
+    EXPECT_EQ(limit.takeAt("a", 1000), 1) << "a bucket past its burst says when, in whole seconds rounded up";
+    server::RateLimit other("other ", 2, 3, store);
+    EXPECT_EQ(other.takeAt("a", 1000), 0) << "limits sharing a store keep their keys apart";
 }
 
 TEST(ServerChapters, StepsFollowTheLevelsCompleted) {

@@ -195,6 +195,27 @@ TEST_P(StoreTest, DeletingAnAccountLeavesNothingOfIt) {
     EXPECT_TRUE((*lease)->run(server::Stmt::WinLevels, {a.id, int64_t{0}}).empty());
 }
 
+TEST_P(StoreTest, RateLimitsAreSharedByEveryServerOnTheDatabase) {
+    // Two servers on one database, each with connections of its own.
+    auto db = db_;
+    server::ConnectionPool otherPool(
+        [db]() { return server::isPostgresUrl(db) ? server::openPostgres(db) : server::openSqlite(db); }, 2);
+    server::DatabaseRateStore one(*pool_), two(otherPool);
+    server::RateLimit here("accounts ", 0.2, 10, one), there("accounts ", 0.2, 10, two);
+    const double t = 1.7e9;
+    int allowed = 0;
+    for (int i = 0; i < 30; ++i) allowed += ((i % 2 ? there : here).takeAt("203.0.113.7", t) == 0);
+    EXPECT_EQ(allowed, 10) << "a client alternating between the servers has one burst, not one each";
+    EXPECT_EQ(here.takeAt("203.0.113.7", t), 5) << "the wait is the shared bucket's";
+    EXPECT_EQ(there.takeAt("203.0.113.7", t + 5), 0) << "five seconds later one more, from either";
+    EXPECT_GT(here.takeAt("203.0.113.7", t + 5), 0);
+    EXPECT_EQ(there.takeAt("198.51.100.1", t), 0) << "another address has its own";
+    server::RateLimit wins("wins ", 0.2, 10, two);
+    EXPECT_EQ(wins.takeAt("203.0.113.7", t), 0) << "another limit keeps its own keys";
+    // Keys whose buckets are full again are swept; the limit starts over for them.
+    EXPECT_EQ(here.takeAt("203.0.113.7", t + 3600), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
