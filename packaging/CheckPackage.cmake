@@ -37,6 +37,7 @@ set(data_paths
     "./usr/share/vellora/Resources/fonts/chinese_japanese.ttf -> ../../../fonts/truetype/wqy/wqy-microhei.ttc")
 set(server_paths
     "./usr/bin/vellora-server"
+    "./usr/lib/vellora-server/vellora-verifier"
     "./usr/share/doc/vellora-server/copyright"
     "./usr/share/doc/vellora-server/changelog.gz"
     "./usr/share/man/man1/vellora-server.1.gz"

@@ -37,16 +37,16 @@ void ConnectionPool::giveBack(std::unique_ptr<Connection> c, bool broken) {
     freed_.notify_one();
 }
 
-int64_t DatabaseRateStore::take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) {
+int64_t DatabaseRateStore::take(const std::string& key, int64_t nowUs, int64_t intervalUs, int64_t toleranceUs) {
     auto lease = pool_.lease();
     try {
         // Keys whose buckets are full again are dropped now and then, by one server at a time.
         int64_t last = lastSweep_.load();
-        if (nowMs - last > 60'000 && lastSweep_.compare_exchange_strong(last, nowMs)) (*lease)->run(Stmt::SweepRates, {nowMs});
-        const auto rows = (*lease)->run(Stmt::TakeRate, {key, nowMs, intervalMs, toleranceMs});
+        if (nowUs - last > 60'000'000 && lastSweep_.compare_exchange_strong(last, nowUs)) (*lease)->run(Stmt::SweepRates, {nowUs});
+        const auto rows = (*lease)->run(Stmt::TakeRate, {key, nowUs, intervalUs, toleranceUs});
         if (rows.empty() || !rows[0][0] || !rows[0][1]) throw std::runtime_error("the rate limit gave no answer");
         if (*rows[0][0] == "1") return 0;
-        return std::max<int64_t>(1, std::stoll(*rows[0][1]) - nowMs - toleranceMs);
+        return std::max<int64_t>(1, std::stoll(*rows[0][1]) - nowUs - toleranceUs);
     } catch (const StoreUnavailable&) {
         lease->broken();
         throw;

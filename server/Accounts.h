@@ -60,7 +60,7 @@ private:
 class DatabaseRateStore : public RateStore {
 public:
     explicit DatabaseRateStore(ConnectionPool& pool) : pool_(pool) {}
-    int64_t take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) override;
+    int64_t take(const std::string& key, int64_t nowUs, int64_t intervalUs, int64_t toleranceUs) override;
 
 private:
     ConnectionPool& pool_;

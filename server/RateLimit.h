@@ -17,16 +17,16 @@ namespace server {
 class RateStore {
 public:
     virtual ~RateStore() = default;
-    // One request for key at nowMs (milliseconds since the epoch), for a limit that refills one
-    // token every intervalMs and allows a burst worth toleranceMs more: 0 when it is allowed
-    // (and counted), else the milliseconds until it would be.
-    virtual int64_t take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) = 0;
+    // One request for key at nowUs (microseconds since the epoch), for a limit that refills one
+    // token every intervalUs and allows a burst worth toleranceUs more: 0 when it is allowed
+    // (and counted), else the microseconds until it would be.
+    virtual int64_t take(const std::string& key, int64_t nowUs, int64_t intervalUs, int64_t toleranceUs) = 0;
 };
 
 // In this process alone (tests, a single server).
 class MemoryRateStore : public RateStore {
 public:
-    int64_t take(const std::string& key, int64_t nowMs, int64_t intervalMs, int64_t toleranceMs) override;
+    int64_t take(const std::string& key, int64_t nowUs, int64_t intervalUs, int64_t toleranceUs) override;
 
 private:
     std::mutex mutex_;
@@ -34,6 +34,9 @@ private:
     int64_t lastSweep_ = 0;
 };
 
+// A request is first counted in this process: one that this server alone has seen too many
+// of is over the limit whatever the others saw, and is refused without asking the store.
+// The rest are counted in the store, which every server shares.
 class RateLimit {
 public:
     // perSecond tokens come back every second, up to burst; keys are kept under prefix, so that
@@ -47,8 +50,9 @@ public:
 
 private:
     std::string prefix_;
-    int64_t intervalMs_, toleranceMs_;
+    int64_t intervalUs_, toleranceUs_;
     RateStore& store_;
+    MemoryRateStore here_;
 };
 
 } // namespace server

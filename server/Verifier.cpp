@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/core/FileUtils.h"
+#include "game/gameplay/PathParser.h"
+#include "host/Host.h"
 #include "host/InputScript.h"
 
 extern char** environ;
@@ -75,7 +78,8 @@ VerifyResult parseVerdict(const std::string& line) {
 
 } // namespace
 
-Verifier::Verifier(std::string worker, VerifierLimits limits) : worker_(std::move(worker)), limits_(limits) {
+Verifier::Verifier(std::string worker, VerifierLimits limits, std::string resources)
+    : worker_(std::move(worker)), limits_(limits), resources_(std::move(resources)) {
     for (unsigned i = 0; i < std::max(1u, limits_.threads); ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -230,7 +234,9 @@ Verifier::Zygote Verifier::spawn() const {
                       wall = std::to_string(limits_.wallSeconds);
     std::vector<char*> argv{const_cast<char*>(worker_.c_str()), const_cast<char*>("--verify-worker"),
                             const_cast<char*>(cpu.c_str()), const_cast<char*>(memory.c_str()),
-                            const_cast<char*>(wall.c_str()), nullptr};
+                            const_cast<char*>(wall.c_str())};
+    if (!resources_.empty()) argv.push_back(const_cast<char*>(resources_.c_str()));
+    argv.push_back(nullptr);
     const int rc = posix_spawn(&z.pid, worker_.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
@@ -297,6 +303,14 @@ int runVerifyWorker(int argc, char** argv) {
     const unsigned long long memory = std::strtoull(argv[3], nullptr, 10);
     const unsigned wall = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
     signal(SIGPIPE, SIG_IGN);
+    // The game finds its Resources through this when it is not beside the program (the
+    // worker alone is installed apart from the game's data); set while no thread runs.
+    if (argc >= 6 && argv[5][0]) setenv("VELLORA_RESOURCES", argv[5], 1);
+    // What every replay reads the same and never changes is read once, here, and each copy
+    // starts with it: the shapes of the tracks (paths.json, parsed).
+    const std::string resources = host::findResourceRoot();
+    engine::FileUtils::getInstance()->setResourceRoot(resources);
+    game::PathParser::getInstance()->pathData("egbug", {1, 1});
     for (;;) {
         std::string header;
         char c = 0;
@@ -305,6 +319,13 @@ int runVerifyWorker(int argc, char** argv) {
         const unsigned long long size = std::strtoull(header.c_str(), nullptr, 10);
         std::string job;
         if (size > kMaxJobBytes || !readExactly(0, job, static_cast<size_t>(size))) return 1;
+        // Without the game's pictures and shapes a level is not the level the player played:
+        // nothing is proven, either way.
+        if (resources.empty()) {
+            if (!writeAll(1, say(host::Verdict::Failed, "the game's data (its Resources folder) was not found") + "\n"))
+                return 0;
+            continue;
+        }
         int result[2];
         if (pipe2(result, O_CLOEXEC) != 0) return 1;
         std::fflush(stdout);
@@ -333,6 +354,14 @@ int runVerifyWorker(int argc, char** argv) {
         close(result[0]);
         if (!writeAll(1, line)) return 0;
     }
+}
+
+std::string findVerifier(const std::string& server) {
+    std::error_code ec;
+    const fs::path dir = fs::path(server).parent_path();
+    for (const fs::path& candidate : {dir / "vellora-verifier", dir / ".." / "lib" / "vellora-server" / "vellora-verifier"})
+        if (fs::is_regular_file(candidate, ec) && access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
+    return server;
 }
 
 } // namespace server

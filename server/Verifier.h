@@ -39,8 +39,10 @@ struct VerifierLimits {
 
 class Verifier {
 public:
-    // worker: the program that plays a replay when started with --verify-worker (this server).
-    Verifier(std::string worker, VerifierLimits limits);
+    // worker: the program that plays a replay when started with --verify-worker (this server,
+    // or vellora-verifier, the same code linked alone); resources: the game's Resources folder
+    // for it, where it would not find it from where it is installed ("": its own search).
+    Verifier(std::string worker, VerifierLimits limits, std::string resources = "");
     ~Verifier();
     Verifier(const Verifier&) = delete;
     Verifier& operator=(const Verifier&) = delete;
@@ -65,6 +67,7 @@ private:
 
     std::string worker_;
     VerifierLimits limits_;
+    std::string resources_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::pair<VerifyJob, Done>> queue_;
@@ -74,10 +77,15 @@ private:
     std::vector<Zygote> zygotes_; // idle ones
 };
 
-// The worker's side (vellora-server --verify-worker CPU_SECONDS MEMORY_BYTES WALL_SECONDS):
+// The worker's side (vellora-server --verify-worker CPU_SECONDS MEMORY_BYTES WALL_SECONDS
+// [RESOURCES], or vellora-verifier with the same arguments):
 // reads jobs from standard input ("BYTES\n" and the job), plays each in a copy of itself
 // within the bounds, and writes each verdict on standard output, a line each. Returns the exit
 // status once the input ends.
 int runVerifyWorker(int argc, char** argv);
+
+// The worker for a server installed at server (its own path): vellora-verifier beside it (a
+// build folder) or in ../lib/vellora-server (an install), else the server itself.
+std::string findVerifier(const std::string& server);
 
 } // namespace server

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/Host.h"
 #include "server/Accounts.h"
 #include "server/Api.h"
 #include "server/HttpServer.h"
@@ -136,13 +137,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vellora-server: %s\n", e.what());
         return 1;
     }
+    // The levels are replayed with the game's own data: without it no win can be proven.
+    std::string lookedIn;
+    const std::string resources = host::findResourceRoot(&lookedIn);
+    if (resources.empty()) {
+        std::fprintf(stderr,
+                     "vellora-server: cannot find the game's Resources folder (looked in %s); install vellora-data "
+                     "or set VELLORA_RESOURCES\n",
+                     lookedIn.c_str());
+        return 1;
+    }
     server::ConnectionPool pool(open, http.threads + limits.threads + 2);
     server::Accounts accounts(pool);
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     int status = 0;
     {
-        server::Verifier verifier(self, limits);
+        server::Verifier verifier(server::findVerifier(self), limits, resources);
         server::DatabaseRateStore rates(pool);
         server::Api handler(accounts, verifier, rates, api);
         server::HttpServer httpServer(handler, http);

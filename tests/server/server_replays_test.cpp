@@ -3,6 +3,8 @@
 // another size or past the bounds are refused too.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +65,9 @@ std::string losingTwin(const Replay& r) {
     return out;
 }
 
+// The worker the server runs: vellora-verifier, the replays' code linked alone.
 server::Verifier& verifier() {
-    static server::Verifier v(VELLORA_SERVER_BIN, server::VerifierLimits{});
+    static server::Verifier v(VELLORA_VERIFIER_BIN, server::VerifierLimits{});
     return v;
 }
 
@@ -134,6 +137,57 @@ TEST(ServerVerifier, RefusesClaimsThatAreNotTheirLevelsWin) {
     }
     // The wide solution does win at its own size.
     EXPECT_EQ(verify(30, 2560, 1080, wide.script).verdict, host::Verdict::Won);
+}
+
+TEST(ServerVerifier, TheWorkerIsFoundWhereTheServerIsBuiltOrInstalled) {
+    const fs::path root = fs::temp_directory_path() / ("vellora-find-verifier-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path bin = root / "usr" / "bin", lib = root / "usr" / "lib" / "vellora-server";
+    fs::create_directories(bin);
+    fs::create_directories(lib);
+    const std::string server = (bin / "vellora-server").string();
+    EXPECT_EQ(server::findVerifier(server), server) << "none installed: the server plays the wins itself";
+    std::ofstream(lib / "vellora-verifier") << "not a program";
+    EXPECT_EQ(server::findVerifier(server), server) << "a file that cannot be run is no worker";
+    fs::permissions(lib / "vellora-verifier", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(server::findVerifier(server), (lib / "vellora-verifier").string()) << "as a package installs it";
+    std::ofstream(bin / "vellora-verifier") << "";
+    fs::permissions(bin / "vellora-verifier", fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(server::findVerifier(server), (bin / "vellora-verifier").string()) << "beside it, as a build makes it";
+    fs::remove_all(root);
+}
+
+TEST(ServerVerifier, AnInstalledWorkerPlaysWithTheResourcesItIsGiven) {
+    // Installed as the package installs it: in a folder of its own, far from the game's data.
+    const fs::path root = fs::temp_directory_path() / ("vellora-installed-verifier-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "lib" / "vellora-server");
+    const fs::path worker = root / "lib" / "vellora-server" / "vellora-verifier";
+    fs::copy_file(VELLORA_VERIFIER_BIN, worker);
+    server::VerifyJob job;
+    job.script = readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "000.txt");
+    const std::string resources = (fs::path(VELLORA_VERIFIER_BIN).parent_path() / "Resources").string();
+    EXPECT_EQ(server::Verifier(worker.string(), server::VerifierLimits{}, resources).verify(job).verdict,
+              host::Verdict::Won);
+    // Without the game's data a level is not the one the player played: nothing is proven
+    // either way, and the client is told to send it again.
+    const server::VerifyResult lost = server::Verifier(worker.string(), server::VerifierLimits{}).verify(job);
+    EXPECT_EQ(lost.verdict, host::Verdict::Failed) << lost.reason;
+    EXPECT_NE(lost.reason.find("data"), std::string::npos) << lost.reason;
+    fs::remove_all(root);
+}
+
+TEST(ServerVerifier, AServerWithoutTheGamesDataDoesNotStart) {
+    const fs::path root = fs::temp_directory_path() / ("vellora-no-data-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::copy_file(VELLORA_SERVER_BIN, root / "vellora-server");
+    const std::string run = "env -u VELLORA_RESOURCES '" + (root / "vellora-server").string() + "' --port 0 --db '" +
+                            (root / "server.db").string() + "' >/dev/null 2>'" + (root / "said").string() + "'";
+    const int status = std::system(run.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(readText(root / "said").find("Resources"), std::string::npos) << readText(root / "said");
+    fs::remove_all(root);
 }
 
 TEST(ServerVerifier, AReplayPastItsTimeIsStoppedAndRefused) {

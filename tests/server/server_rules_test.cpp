@@ -195,6 +195,13 @@ TEST(ServerRateLimit, ABurstThenTheSteadyRatePerKey) {
     EXPECT_EQ(limit.takeAt("a", 1000), 1) << "a bucket past its burst says when, in whole seconds rounded up";
     server::RateLimit other("other ", 2, 3, store);
     EXPECT_EQ(other.takeAt("a", 1000), 0) << "limits sharing a store keep their keys apart";
+    // A rate past a thousand a second is kept as given, not rounded to one a millisecond.
+    server::RateLimit fast("fast ", 1e6, 5, store);
+    for (double t : {2000.0, 2000.001}) {
+        int allowed = 0;
+        for (int i = 0; i < 10; ++i) allowed += fast.takeAt("a", t) == 0;
+        EXPECT_EQ(allowed, 5) << "at " << t;
+    }
 }
 
 TEST(ServerChapters, StepsFollowTheLevelsCompleted) {
