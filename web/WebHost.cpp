@@ -67,6 +67,9 @@ bool WebHost::start(const host::Options& options) {
         std::fprintf(stderr, "vellora: cannot draw on the canvas: %s\n", SDL_GetError());
         return false;
     }
+    // The canvas keeps its picture while nothing is drawn: a paused game costs the page and the
+    // browser's compositor nothing a frame.
+    if (!backend_->drawsInSoftware()) backend_->setSkipUnchangedFrames(true);
     engine::logInfo("canvas: " + backend_->description());
     auto* director = engine::Director::getInstance();
     director->setRenderBackend(backend_.get());

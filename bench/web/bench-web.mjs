@@ -7,7 +7,9 @@
 // (95th percentile), the game's frames per second (60 when it keeps up), the game's own work
 // in a browser frame, and the CPU time of the whole browser (every one of its processes: the
 // page, the GPU's, the browser's) per frame shown, beside the same for a page that only
-// clears a WebGL canvas of the same size each frame (the floor of showing anything there).
+// clears a WebGL canvas of the same size each frame (the floor of showing anything there),
+// measured over the same seconds in a browser of its own: on a shared machine the two then
+// wait for the same cores, and their ratio holds where their figures do not.
 //   node bench/web/bench-web.mjs [--site build-web/site] [--seconds 5] [--only DEVICE] [--by-process]
 // --by-process also says how many of the milliseconds each kind of process took.
 // scripts/web --no-serve builds the site and web/test/install-puppeteer.sh installs
@@ -128,23 +130,37 @@ function frames(game) {
   });
 }
 
-// Measures the page's frames and the browser's CPU until done() resolves.
-async function measure(browser, page, game, done) {
+// Starts measuring the page's frames and the browser's CPU; stop() ends it and says what it saw.
+function startMeasure(browser, page, game) {
   const pid = browser.process().pid;
   const cpu0 = treeCpuSeconds(pid);
-  const result = page.evaluate(frames, game);
-  await done();
-  await page.evaluate(() => {
-    window.benchStop = true;
-  });
-  const r = await result;
   const types0 = treeCpuSeconds.last;
-  r.cpuMsPerFrame = ((treeCpuSeconds(pid) - cpu0) * 1000) / Math.max(1, r.shown);
-  if (byProcess) {
-    const t1 = treeCpuSeconds.last;
-    r.byProcess = Object.entries(t1).map(([k, v]) => `${k} ${(((v - (types0[k] || 0)) * 1000) / r.shown).toFixed(2)}`)
-      .join('  ');
-  }
+  const result = page.evaluate(frames, game);
+  return {
+    async stop() {
+      await page.evaluate(() => {
+        window.benchStop = true;
+      });
+      const r = await result;
+      r.cpuMsPerFrame = ((treeCpuSeconds(pid) - cpu0) * 1000) / Math.max(1, r.shown);
+      if (byProcess) {
+        const t1 = treeCpuSeconds.last;
+        r.byProcess = Object.entries(t1).map(([k, v]) => `${k} ${(((v - (types0[k] || 0)) * 1000) / r.shown).toFixed(2)}`)
+          .join('  ');
+      }
+      return r;
+    },
+  };
+}
+
+// Measures the game's page until done() resolves, and the clearing page beside it over the
+// same time: the machine is shared, and both see the same load.
+async function measure(browser, page, clear, done) {
+  const game = startMeasure(browser, page, true);
+  const beside = startMeasure(clear.browser, clear.page, false);
+  await done();
+  const r = await game.stop();
+  r.clearCpu = (await beside.stop()).cpuMsPerFrame;
   return r;
 }
 
@@ -185,27 +201,24 @@ const rows = [];
 for (const device of DEVICES) {
   if (only && !device.name.includes(only)) continue;
   const size = `${Math.round(device.width * device.ratio)}x${Math.round(device.height * device.ratio)}`;
-  const clear = await withBrowser(device, async (browser, page) => {
-    await page.setContent(CLEAR_PAGE);
-    await sleep(1000);
-    return measure(browser, page, false, () => sleep(seconds * 1000));
-  });
   for (const screen of SCREENS) {
-    const r = await withBrowser(device, async (browser, page) => {
+    const r = await withBrowser(device, (clearBrowser, clearPage) => withBrowser(device, async (browser, page) => {
+      await clearPage.setContent(CLEAR_PAGE);
+      const clear = { browser: clearBrowser, page: clearPage };
       await page.goto(url + screen.query, { waitUntil: 'load' });
       await waitForState(page, screen.scene, (s) => s.game.scene === screen.scene);
       if (!screen.replay) {
         await sleep(3000); // past the fade-in
-        return measure(browser, page, true, () => sleep(seconds * 1000));
+        return measure(browser, page, clear, () => sleep(seconds * 1000));
       }
       // The space level from its start through its finale, until the menu opens.
       const script = readFileSync(SPACE_REPLAY[size], 'utf8');
       const refused = await page.evaluate((text) => window.vellora.play(text), script);
       if (refused) throw new Error(`the page refused the replay: ${refused}`);
-      return measure(browser, page, true, () =>
+      return measure(browser, page, clear, () =>
         waitForState(page, 'the menu after the finale', (s) => s.game.scene === 'MainMenu', 120000));
-    });
-    rows.push({ device: device.name, size, screen: screen.name, clearCpu: clear.cpuMsPerFrame, ...r });
+    }));
+    rows.push({ device: device.name, size, screen: screen.name, ...r });
   }
 }
 server.close();

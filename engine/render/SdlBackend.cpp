@@ -27,6 +27,8 @@ namespace engine {
 struct SdlBackend::TextureHandle {
     SdlBackend* owner;
     SDL_Texture* texture;
+    // Where a large picture is clear, plain or opaque (setSplitLargePictures); null otherwise.
+    std::unique_ptr<PictureCells> cells;
 };
 
 namespace {
@@ -37,6 +39,10 @@ namespace {
 // to the system: at 1080p a few megabytes of a window's resident size that held nothing.
 // Pages reused later come back at a fault each, a few hundred a second at most.
 constexpr unsigned kFramesBetweenTrims = 60;
+
+// Pictures and drawings from this many pixels up are worth cutting into pieces: a piece costs
+// a GPU a few vertices, a picture up to four draws more.
+constexpr int kSplitPictureArea = 256 * 256;
 
 void givePagesBack() {
 #ifdef __GLIBC__
@@ -103,7 +109,11 @@ SDL_Texture* SdlBackend::textureFor(Texture* texture) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    auto* h = new TextureHandle{this, t};
+    auto* h = new TextureHandle{this, t, nullptr};
+    if (splitPictures_ && texture->getPixelsWide() * texture->getPixelsHigh() >= kSplitPictureArea) {
+        PictureCells cells = PictureCells::of(*texture);
+        if (cells.worthSplitting()) h->cells = std::make_unique<PictureCells>(std::move(cells));
+    }
     handles_.insert(h);
     texture->setBackendHandle(this, h, &SdlBackend::destroyHandle);
     // A window's renderer keeps its own copy: two copies of every picture would be a third
@@ -363,6 +373,7 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
         givePagesBack();
     }
     geometryCalls_ = 0;
+    splitPicturesDrawn_ = 0;
     ownFillsDrawn_ = 0;
     ownCopiesDrawn_ = 0;
     clips_.clear();
@@ -382,10 +393,22 @@ void SdlBackend::draw(const Renderer& list, Color3B clear) {
     // Only the software rasteriser's pixels are known to stay as they were between frames.
     drewWhole_ = true;
     damage_.clear();
+    skipped_ = false;
     if (redrawChangedOnly_ && copyUpright) {
         drewWhole_ = !diff_.compare(list, bg, width_, height_, damage_);
         if (drewWhole_) damage_.clear();
         else if (damage_.empty()) return; // the same picture as the last frame's
+    } else if (skipUnchanged_) {
+        // Drawn whole or not at all; a window resized since shows nothing of the last frame.
+        const bool sameOutput = outW == lastOutW_ && outH == lastOutH_;
+        lastOutW_ = outW;
+        lastOutH_ = outH;
+        const bool same = diff_.compare(list, bg, width_, height_, damage_) && damage_.empty() && sameOutput;
+        damage_.clear();
+        if (same) {
+            skipped_ = true;
+            return;
+        }
     } else {
         diff_.forget();
     }
@@ -491,6 +514,9 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
             const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
             SDL_Texture* picture = textureFor(c.texture);
             SDL_Vertex* first = vertices_.data() + static_cast<size_t>(c.firstQuad) * 4;
+            if (splitPictures_ && !area && picture && c.quadCount == 1 && !stretchedFor_[c.firstQuad] &&
+                !fills_[c.firstQuad] && drawSplit(c, picture, first))
+                break;
             // Runs of quads drawn from one picture (the batch's, or a stretched copy of it), or
             // blended by the backend itself; in an area, only the quads that reach into it (the
             // rest would be clipped away).
@@ -532,8 +558,95 @@ void SdlBackend::drawPass(const Renderer& list, const PixelRect* area) {
 }
 
 
+bool SdlBackend::drawSplit(const DrawCommand& c, SDL_Texture* picture, const SDL_Vertex* v) {
+    auto* handle = static_cast<TextureHandle*>(c.texture->backendHandle(this));
+    if (!handle || !handle->cells) return false;
+    const PictureCells& cells = *handle->cells;
+    // Upright: bottom-left, bottom-right, top-right, top-left share their edges' coordinates,
+    // on the screen and in the picture, and one colour.
+    const SDL_Vertex &bl = v[0], &br = v[1], &tr = v[2], &tl = v[3];
+    if (bl.position.y != br.position.y || tl.position.y != tr.position.y || bl.position.x != tl.position.x ||
+        br.position.x != tr.position.x || bl.tex_coord.y != br.tex_coord.y || tl.tex_coord.y != tr.tex_coord.y ||
+        bl.tex_coord.x != tl.tex_coord.x || br.tex_coord.x != tr.tex_coord.x)
+        return false;
+    const auto sameColour = [](const SDL_Color& a, const SDL_Color& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    if (!sameColour(bl.color, br.color) || !sameColour(bl.color, tr.color) || !sameColour(bl.color, tl.color))
+        return false;
+    if (std::fabs((br.position.x - bl.position.x) * (tl.position.y - bl.position.y)) < kSplitPictureArea) return false;
+    const float pw = static_cast<float>(cells.width()), ph = static_cast<float>(cells.height());
+    float xa = bl.position.x, xb = br.position.x, ua = bl.tex_coord.x * pw, ub = br.tex_coord.x * pw;
+    float ya = bl.position.y, yb = tl.position.y, va = bl.tex_coord.y * ph, vb = tl.tex_coord.y * ph;
+    if (ua > ub) {
+        std::swap(ua, ub);
+        std::swap(xa, xb);
+    }
+    if (va > vb) {
+        std::swap(va, vb);
+        std::swap(ya, yb);
+    }
+    pieces_.clear();
+    cells.split(xa, ya, xb, yb, ua, va, ub, vb, pieces_);
+
+    // Four ways of drawing a piece: sampled and blended as the picture is; sampled but not
+    // blended (opaque over the whole piece); one colour, blended; one colour, not blended.
+    // Pieces never overlap, so the order of the four does not show.
+    enum { kSampled, kSampledOpaque, kColour, kColourOpaque };
+    const SDL_BlendMode mode = c.blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    const SDL_Color tint = bl.color;
+    const bool canUnblend = mode == SDL_BLENDMODE_BLEND && tint.a == 255;
+    for (int k = 0; k < 4; ++k) {
+        pieceVertices_[k].clear();
+        pieceIndices_[k].clear();
+    }
+    for (const PictureCells::Piece& p : pieces_) {
+        int way = kSampled;
+        SDL_Color colour = tint;
+        if (p.kind == PictureCells::Kind::Plain && mode == SDL_BLENDMODE_BLEND) {
+            // A colour times the tint is what the GPU would sample and multiply: exactly for
+            // white, and where nothing is blended (the result rounds as the GPU rounds it).
+            // Added pictures keep being sampled: SDL's software renderer adds a plain colour
+            // as if it were blended.
+            uint8_t px[4];
+            std::memcpy(px, &p.colour, 4); // RGBA32: red, green, blue, alpha in memory
+            if (px[0] == 255 && px[1] == 255 && px[2] == 255 && px[3] == 255) {
+                way = canUnblend ? kColourOpaque : kColour;
+            } else if (px[3] == 255 && canUnblend) {
+                way = kColourOpaque;
+                const auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+                colour = SDL_Color{times(px[0], tint.r), times(px[1], tint.g), times(px[2], tint.b), 255};
+            }
+        } else if (p.kind == PictureCells::Kind::Opaque && canUnblend) {
+            way = kSampledOpaque; // nothing under it shows
+        }
+        std::vector<SDL_Vertex>& out = pieceVertices_[way];
+        const int base = static_cast<int>(out.size());
+        const float u0 = p.u0 / pw, u1 = p.u1 / pw, v0 = p.v0 / ph, v1 = p.v1 / ph;
+        out.push_back(SDL_Vertex{{p.x0, p.y0}, colour, {u0, v0}});
+        out.push_back(SDL_Vertex{{p.x1, p.y0}, colour, {u1, v0}});
+        out.push_back(SDL_Vertex{{p.x1, p.y1}, colour, {u1, v1}});
+        out.push_back(SDL_Vertex{{p.x0, p.y1}, colour, {u0, v1}});
+        for (int j : {0, 1, 2, 0, 2, 3}) pieceIndices_[way].push_back(base + j);
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (pieceIndices_[k].empty()) continue;
+        const bool sampled = k == kSampled || k == kSampledOpaque;
+        const SDL_BlendMode m = (k == kSampledOpaque || k == kColourOpaque) ? SDL_BLENDMODE_NONE : mode;
+        if (sampled) SDL_SetTextureBlendMode(picture, m);
+        else SDL_SetRenderDrawBlendMode(renderer_, m);
+        if (SDL_RenderGeometry(renderer_, sampled ? picture : nullptr, pieceVertices_[k].data(),
+                               static_cast<int>(pieceVertices_[k].size()), pieceIndices_[k].data(),
+                               static_cast<int>(pieceIndices_[k].size())) != 0)
+            logOnce("cannot draw the pieces of " + c.texture->getName() + ": " + SDL_GetError());
+        ++geometryCalls_;
+    }
+    ++splitPicturesDrawn_;
+    return true;
+}
+
 void SdlBackend::present() {
-    if (!window_) return;
+    if (!window_ || skipped_) return;
     if (softwareWindow_ && !drewWhole_) {
         // Nothing changed: the window keeps the picture it has.
         if (damage_.empty()) return;

@@ -15,6 +15,7 @@
 
 #include "engine/render/FrameDiff.h"
 #include "engine/render/Letterbox.h"
+#include "engine/render/PictureCells.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SoftBlend.h"
 
@@ -105,6 +106,25 @@ public:
     // Number of SDL_RenderGeometry calls of the last draw (one per batch).
     int lastGeometryCalls() const { return geometryCalls_; }
 
+    // Large pictures drawn upright are drawn in pieces by what their cells hold (PictureCells):
+    // nothing where they are clear, plain colour where they are one opaque colour, unblended
+    // where they are opaque. The picture shows the same; a GPU samples and blends a fraction of
+    // the pixels. On by itself for a GPU's renderer; pictures uploaded before it was turned on
+    // are drawn whole.
+    void setSplitLargePictures(bool on) { splitPictures_ = on; }
+    // A frame the same as the last one drawn is not drawn at all, nor presented: the window
+    // keeps showing it (a browser's canvas does: nothing drawn, nothing to composite). For a
+    // paused game or a menu at rest, a frame then costs the comparison alone. Off by default;
+    // a window that loses its picture when not drawn must not use it.
+    void setSkipUnchangedFrames(bool on) {
+        skipUnchanged_ = on;
+        diff_.forget();
+    }
+    // The last draw found the frame unchanged and drew nothing.
+    bool lastSkipped() const { return skipped_; }
+    // How many pictures the last draw drew in pieces.
+    int lastSplitPictures() const { return splitPicturesDrawn_; }
+
     // Fills a batch's indices, two triangles a quad, split so that SDL's software renderer
     // copies as a rectangle only the quads a rectangle copy draws right (on an offscreen
     // surface, copyUpright: upright pictures are copied, their corners cut to whole pixels).
@@ -135,6 +155,16 @@ private:
     int canvasW_ = 0, canvasH_ = 0, canvasLeft_ = 0, canvasTop_ = 0;
     SDL_Texture* textureFor(Texture* texture);
     SDL_Texture* uploadPacked(const Texture* texture);
+    // Draws a batch's one quad in pieces (setSplitLargePictures); false, having drawn nothing,
+    // where it is not an upright drawing of a large picture whose cells are known.
+    bool drawSplit(const DrawCommand& c, SDL_Texture* picture, const SDL_Vertex* v);
+    bool splitPictures_ = false;
+    bool skipUnchanged_ = false, skipped_ = false;
+    int lastOutW_ = 0, lastOutH_ = 0; // the output the last frame drawn was drawn at
+    int splitPicturesDrawn_ = 0;
+    std::vector<PictureCells::Piece> pieces_;
+    std::vector<SDL_Vertex> pieceVertices_[4];
+    std::vector<int> pieceIndices_[4];
     static void destroyHandle(void* handle);
     void fitToOutput();
     void applyClip();

@@ -99,6 +99,7 @@ std::unique_ptr<SdlBackend> SdlBackend::createForWindow(SDL_Window* window, int 
     b->softwareWindow_ = infoKnown && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     // The window's surface keeps its pixels from frame to frame: only what changed is drawn.
     b->redrawChangedOnly_ = b->softwareWindow_;
+    b->splitPictures_ = !b->softwareWindow_;
     b->width_ = logicalWidth;
     b->height_ = logicalHeight;
     b->description_ = b->softwareWindow_ ? "SDL's software renderer" : std::string(infoKnown ? info.name : "?") + " renderer";

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <filesystem>
@@ -1075,4 +1076,102 @@ TEST_F(RenderTest, StencilRunsItsActionsWhileTheClippingNodeIsInTheScene) {
     clip->removeFromParent();
     EXPECT_FALSE(stencil->isRunning());
     EXPECT_EQ(stencil->getNumberOfRunningActions(), 0); // cleaned up with its clipping node
+}
+
+// ---- large pictures drawn in pieces ----
+
+// A large picture drawn in pieces by what its cells hold shows what it shows drawn whole: a
+// clear band, a white disk with a noisy rim, a block of one colour, an opaque noisy band, at
+// its own size, tinted, half transparent and added, each at a whole-pixel position.
+TEST_F(RenderTest, LargePictureInPiecesShowsWhatItShowsWhole) {
+    const auto pixel = [](int x, int y) -> uint32_t {
+        if (y < 40) return 0u;
+        if (y >= 220) return noise(x, y) | 0xff000000u;
+        const int dx = x - 200, dy = y - 130, d = dx * dx + dy * dy;
+        if (d < 70 * 70) return 0xffffffffu;
+        if (d < 80 * 80) return noise(x, y);
+        if (x < 96 && y >= 64 && y < 160) return 0xffc06030u;
+        return 0u;
+    };
+    struct Case {
+        const char* name;
+        Color3B tint;
+        uint8_t opacity;
+        BlendMode blend;
+        int levels; // SDL's software renderer rounds a tint down, and fills and copies apart
+    };
+    const Case cases[] = {
+        {"as it is", Color3B::WHITE, 255, BlendMode::Alpha, 0},
+        {"tinted", Color3B(200, 100, 50), 255, BlendMode::Alpha, 1},
+        {"half transparent", Color3B(90, 200, 255), 128, BlendMode::Alpha, 0},
+        {"added", Color3B(120, 60, 250), 200, BlendMode::Additive, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Pixels> shown;
+        for (bool split : {false, true}) {
+            auto backend = SdlBackend::createSoftware(360, 280);
+            ASSERT_TRUE(backend);
+            backend->setSplitLargePictures(split);
+            Ref<Texture> t = Texture::createWithSurface(surfaceOf(320, 256, pixel), "large");
+            Ref<Node> root = Node::create();
+            // Something under it for the clear parts and the blending to show against.
+            root->addChild(rectSprite(0, 0, 360, 140, Color3B(30, 140, 60)));
+            Ref<Sprite> s = Sprite::createWithTexture(t);
+            s->setAnchorPoint(Vec2(0, 0));
+            s->setPosition(17, 9);
+            s->setColor(c.tint);
+            s->setOpacity(c.opacity);
+            s->setBlendMode(c.blend);
+            root->addChild(s);
+            shown.push_back(render(*backend, *root, Size(360, 280), Color3B(10, 20, 30)));
+            EXPECT_EQ(backend->lastSplitPictures(), split ? 1 : 0);
+        }
+        ASSERT_EQ(shown[0].rgba.size(), shown[1].rgba.size());
+        int most = 0;
+        for (size_t i = 0; i < shown[0].rgba.size(); ++i)
+            most = std::max(most, std::abs(shown[0].rgba[i] - shown[1].rgba[i]));
+        EXPECT_LE(most, c.levels);
+        if (c.opacity == 255 && c.blend == BlendMode::Alpha) { // the disk's middle
+            EXPECT_EQ(shown[1].at(17 + 200, 9 + 255 - 130), Color4B(c.tint.r, c.tint.g, c.tint.b, 255));
+        }
+    }
+}
+
+// A frame the same as the last one drawn is skipped, and a frame that differs in anything
+// drawn (a quad moved, another clear colour) is drawn.
+TEST_F(RenderTest, UnchangedFramesAreSkipped) {
+    auto backend = SdlBackend::createSoftware(40, 30);
+    ASSERT_TRUE(backend);
+    backend->setSkipUnchangedFrames(true);
+    Ref<Node> root = Node::create();
+    Ref<Sprite> box = rectSprite(5, 5, 10, 10, Color3B(200, 40, 40));
+    root->addChild(box);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Color3B clear;
+        bool skipped;
+    };
+    const Step steps[] = {
+        {"first frame", [] {}, Color3B::BLACK, false},
+        {"the same", [] {}, Color3B::BLACK, true},
+        {"and again", [] {}, Color3B::BLACK, true},
+        {"moved", [&] { box->setPosition(6, 5); }, Color3B::BLACK, false},
+        {"still", [] {}, Color3B::BLACK, true},
+        {"another clear colour", [] {}, Color3B(0, 0, 90), false},
+        {"recoloured", [&] { box->setColor(Color3B(40, 200, 40)); }, Color3B(0, 0, 90), false},
+        {"hidden", [&] { box->setVisible(false); }, Color3B(0, 0, 90), false},
+        {"hidden still", [] {}, Color3B(0, 0, 90), true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        const Pixels px = render(*backend, *root, Size(40, 30), s.clear);
+        EXPECT_EQ(backend->lastSkipped(), s.skipped);
+        // Skipped or not, the picture is the frame's.
+        EXPECT_EQ(px.at(0, 0), Color4B(s.clear.r, s.clear.g, s.clear.b, 255));
+        EXPECT_EQ(px.at(12, 10), box->isVisible() ? Color4B(box->getColor().r, box->getColor().g, box->getColor().b, 255)
+                                                  : Color4B(s.clear.r, s.clear.g, s.clear.b, 255));
+    }
 }
