@@ -205,6 +205,29 @@ void LeaderboardAroundMe(benchmark::State& state) {
 BENCHMARK(LeaderboardTop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LeaderboardAroundMe)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A verified win kept: one transaction, committed (and on SQLite synced) before the answer.
+// The time is the commit's wall time, most of it waiting for the disk; CPU is this
+// process's (SQLite's own work; PostgreSQL's is in its server).
+void RecordWin(benchmark::State& state) {
+    Board& b = board(state.range(0) == 1);
+    if (!b.accounts) return state.SkipWithError("the database did not start");
+    const server::VerifiedWin proto{0, 1280, 720, 1, readText(fs::path(VELLORA_SOURCE_DIR) / "tests" / "replays" / "003.txt")};
+    std::string id;
+    int level = 68;
+    for (auto _ : state) {
+        if (level == 68) {
+            state.PauseTiming();
+            id = b.accounts->create(2000).id;
+            level = 0;
+            state.ResumeTiming();
+        }
+        server::VerifiedWin w = proto;
+        w.level = level++;
+        benchmark::DoNotOptimize(b.accounts->recordWin(id, w, 2000));
+    }
+}
+BENCHMARK(RecordWin)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
 // The same reads as a player's game makes them: HTTP on loopback to the server, on the SQLite
 // file of a million players, each request on a connection of its own, its rate limit counted
 // in the database.
