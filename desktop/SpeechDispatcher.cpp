@@ -15,7 +15,6 @@
 
 #include <libspeechd.h>
 
-#include "engine/base/Log.h"
 
 namespace desktop {
 
@@ -35,7 +34,7 @@ struct Shared {
     std::condition_variable wake, done;
     std::deque<std::pair<std::string, std::string>> waiting;
     bool stop = false, finished = false;
-    std::string note; // for the log, which is the game's thread's
+    std::string note; // for the log, which is the game's thread's (takeNote)
 };
 
 // A SIGPIPE held back on this thread is taken, so that it is never delivered later.
@@ -129,15 +128,18 @@ public:
         shared_->done.wait_for(lock, kLongestGoodbye, [this] { return shared_->finished; });
     }
     void say(const std::string& text, const std::string& language) override {
-        std::string note;
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
-            note.swap(shared_->note);
             if (shared_->waiting.size() >= kMostWaiting) shared_->waiting.pop_front();
             shared_->waiting.emplace_back(text, language);
         }
         shared_->wake.notify_one();
-        if (!note.empty()) engine::logOnce(note);
+    }
+    std::string takeNote() override {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        std::string note;
+        note.swap(shared_->note);
+        return note;
     }
 
 private:

@@ -49,4 +49,10 @@ void Speech::say(const std::string& text, const std::string& language) {
     if (s.voice) s.voice->say(text, language);
 }
 
+void Speech::poll() {
+    State& s = state();
+    if (!s.voice) return;
+    if (const std::string note = s.voice->takeNote(); !note.empty()) logOnce(note);
+}
+
 } // namespace engine

@@ -17,6 +17,9 @@ public:
     // language: the game's language as a two-letter code ("en", "fr", ...). A new line may cut
     // short the one before it: the player wants to hear where the frame is now.
     virtual void say(const std::string& text, const std::string& language) = 0;
+    // What the voice has to tell the log since it was last asked ("" for nothing): a voice
+    // that works on a thread of its own leaves the log to the game's thread.
+    virtual std::string takeNote() { return ""; }
 };
 
 class Speech {
@@ -30,6 +33,8 @@ public:
     static bool enabled();
     // Noted and said, while speech is on; nothing at all while it is off.
     static void say(const std::string& text, const std::string& language);
+    // Once a frame: what the voice has to tell goes to the log (once each).
+    static void poll();
 };
 
 } // namespace engine

@@ -115,6 +115,7 @@ void Narrator::update() {
         forget();
         return;
     }
+    engine::Speech::poll();
     std::string screen;
     KeyFocus* focus = Scanner::screenFocus(&screen);
     const std::string place = placeNow(screen);

@@ -126,6 +126,15 @@ private:
     std::thread thread_;
 };
 
+// What the voice has for the log, waited for a while at most.
+std::string noteOf(engine::SpeechOutput& voice) {
+    for (int i = 0; i < 500; ++i) {
+        if (std::string note = voice.takeNote(); !note.empty()) return note;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+}
+
 class SpeechDispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,9 +184,12 @@ TEST_F(SpeechDispatcherTest, EachLineReachesTheDaemonInTheGamesLanguageCuttingSh
 
 TEST_F(SpeechDispatcherTest, WithoutADaemonOrWithOneThatFailsTheGameIsSilentAndGoesOn) {
     {
-        // Nobody at the address: every line is let go.
+        // Nobody at the address: every line is let go, and the log is told why, once.
         auto voice = desktop::makeSpeechDispatcherVoice();
         for (int i = 0; i < 50; ++i) voice->say("Menu", "en");
+        const std::string note = noteOf(*voice);
+        EXPECT_NE(note.find("no speech daemon"), std::string::npos) << note;
+        EXPECT_EQ(voice->takeNote(), "");
     }
     {
         // A daemon that takes the lines and never answers: the lines said return at once, and
@@ -200,6 +212,8 @@ TEST_F(SpeechDispatcherTest, WithoutADaemonOrWithOneThatFailsTheGameIsSilentAndG
             voice->say("Play", "en");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        const std::string note = noteOf(*voice);
+        EXPECT_NE(note.find("stopped answering"), std::string::npos) << note;
     }
     SUCCEED() << "still running";
 }
