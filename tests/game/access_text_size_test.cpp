@@ -1,7 +1,7 @@
 // Text size: at 125 and 150 % the settings' options and a lesson's hint are drawn larger than
 // at the design's size, and on every shape a player has (16:9, 4:3, which a portrait phone is
-// laid out at, 21:9, a phone's 2532 x 1170) every text stays whole on the screen and no two
-// options overlap.
+// laid out at, 21:9, a phone's 2532 x 1170) every text stays whole on the screen (the rating
+// offer's too) and no two options overlap.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,7 +17,9 @@
 #include "game/menus/AccessOptions.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/Settings.h"
+#include "engine/scene/Scene.h"
 #include "game/play/GameScene.h"
+#include "game/play/RateLayer.h"
 #include "menus_fixture.h"
 
 namespace {
@@ -105,6 +107,17 @@ TEST_F(TextSizeTest, TextsGrowAndStayWholeOnEveryShape) {
             EXPECT_TRUE(inside(hint)) << hints.front()->getString();
             hintHeight[s] = hint.size.height;
             game::QxUserDefault::getInstance()->setIntegerForKey("qx_lang", game::LANG_ENGLISH);
+
+            // The rating offer's question and its button's word.
+            auto rate = game::RateLayer::create();
+            ASSERT_NE(rate, nullptr);
+            auto rateScene = engine::Scene::create();
+            rateScene->addChild(rate);
+            engine::Director::getInstance()->replaceScene(rateScene);
+            frames(100);
+            ASSERT_TRUE(rate->isConfigured());
+            for (const engine::Label* label : {rate->getTitle(), rate->getRateLabel()})
+                EXPECT_TRUE(inside(worldBox(label))) << label->getString();
         }
         // Larger, or where the screen's height runs short already, at least no smaller.
         EXPECT_GT(optionHeight[1], optionHeight[0] * 1.05f);
