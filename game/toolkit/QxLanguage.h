@@ -44,10 +44,33 @@ enum lang_key : int32_t {
     KEY_ROLE_TAP = 22,
     KEY_ROLE_BACK = 23,
     KEY_ROLE_MENU = 24,
+    KEY_SPEECH = 25,
+    KEY_TEXT_SIZE = 26,
+    KEY_MONO = 27,
+    // What speech says of the screens and their controls (never drawn).
+    KEY_SAY_MENU = 28,
+    KEY_SAY_SETTINGS = 29,
+    KEY_SAY_PAUSED = 30,
+    KEY_SAY_LEVEL = 31,
+    KEY_SAY_COMPLETED = 32,
+    KEY_SAY_PLAY = 33,
+    KEY_SAY_SOUND = 34,
+    KEY_SAY_MUSIC_AND_SOUND = 35,
+    KEY_SAY_SOUND_ONLY = 36,
+    KEY_SAY_PREVIOUS_SEASON = 37,
+    KEY_SAY_NEXT_SEASON = 38,
+    KEY_SAY_PREVIOUS_LEVEL = 39,
+    KEY_SAY_NEXT_LEVEL = 40,
+    KEY_SAY_RATE = 41,
+    KEY_SAY_LEADERBOARDS = 42,
+    KEY_SAY_CLOSE = 43,
+    KEY_SAY_RESUME = 44,
+    KEY_SAY_PAUSE = 45,
+    KEY_SAY_RATE_QUESTION = 46,
 };
 
 constexpr int kLanguageCount = 7;
-constexpr int kLangKeyCount = 25;
+constexpr int kLangKeyCount = 47;
 
 class LangListener;
 
@@ -63,6 +86,9 @@ public:
     static std::string getValue(lang_key key);
     // The same for a given language (the settings panel previews, the font test).
     static std::string getValue(lang_type language, lang_key key);
+    // The language's two-letter code ("en", "fr", ...), for a voice to speak it.
+    static std::string getCode();
+    static std::string getCode(lang_type language);
     static std::string getFontName();
     static std::string getFontName(lang_type language);
     // One slot: the last screen to set itself wins; null clears it.
