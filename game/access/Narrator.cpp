@@ -1,13 +1,17 @@
 #include "game/access/Narrator.h"
 
 #include <cstring>
+#include <sstream>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Speech.h"
+#include "engine/scene/Label.h"
 #include "game/access/AccessSettings.h"
 #include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/SoundState.h"
+#include "game/gameplay/Level.h"
 #include "game/menus/AccessOptions.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/Settings.h"
@@ -21,8 +25,11 @@ namespace {
 const char* const kScheduleKey = "Narrator";
 int gScheduleTarget = 0; // what the update is scheduled for: nothing but an address
 
-// Where the player was last told they are, and the control last said there.
+// Where the player was last told they are, and the control last said there; the level in
+// play and the index last told as begun (-1: none since the menu).
 std::string gPlace;
+const Level* gLevel = nullptr;
+int gLevelIndex = -1;
 const engine::Node* gControl = nullptr;
 std::string gControlText;
 
@@ -32,6 +39,8 @@ void say(const std::string& text) { engine::Speech::say(text, QxLanguage::getCod
 
 void forget() {
     gPlace.clear();
+    gLevel = nullptr;
+    gLevelIndex = -1;
     gControl = nullptr;
     gControlText.clear();
 }
@@ -48,12 +57,25 @@ std::string soundWords() {
 
 // The screen in front as speech names it, or "" between screens.
 std::string placeNow(const std::string& focusScreen) {
-    if (GameScene::getRunning()) {
-        if (focusScreen == "pause" || focusScreen == "rate") return focusScreen;
-        return "level " + std::to_string(GameDirector::getInstance()->getLevelIndex() + 1);
-    }
+    if (GameScene::getRunning()) return focusScreen == "pause" || focusScreen == "rate" ? focusScreen : "level";
     if (MainMenu::current()) return focusScreen;
     return "";
+}
+
+// A level's own texts (a lesson's hint), as one would read them: words apart by one space.
+std::vector<std::string> levelTexts() {
+    std::vector<std::string> texts;
+    GameScene* scene = GameScene::getRunning();
+    if (!scene || !scene->getLevel()) return texts;
+    for (const auto& child : scene->getLevel()->getChildren()) {
+        const auto* label = dynamic_cast<const engine::Label*>(child.get());
+        if (!label) continue;
+        std::istringstream words(label->getString());
+        std::string text;
+        for (std::string w; words >> w;) text += (text.empty() ? "" : " ") + w;
+        if (!text.empty()) texts.push_back(text);
+    }
+    return texts;
 }
 
 std::string placeWords(const std::string& place) {
@@ -61,7 +83,8 @@ std::string placeWords(const std::string& place) {
     if (place == "settings") return word(KEY_SAY_SETTINGS);
     if (place == "pause") return word(KEY_SAY_PAUSED);
     if (place == "rate") return word(KEY_SAY_RATE_QUESTION);
-    return Narrator::spokenName(place); // "level N"
+    if (place == "level") return levelWords(GameDirector::getInstance()->getLevelIndex() + 1);
+    return "";
 }
 } // namespace
 
@@ -118,6 +141,25 @@ void Narrator::update() {
     engine::Speech::poll();
     std::string screen;
     KeyFocus* focus = Scanner::screenFocus(&screen);
+    // A level begins once its own scene is in front (the one before fades out first): its
+    // number and its hint, but not again for each attempt at it.
+    if (GameScene* scene = GameScene::getRunning()) {
+        const int index = GameDirector::getInstance()->getLevelIndex();
+        if (scene->getLevel() != gLevel) {
+            gLevel = scene->getLevel();
+            if (gLevel && index != gLevelIndex) {
+                gLevelIndex = index;
+                gPlace = "level";
+                gControl = nullptr;
+                gControlText.clear();
+                say(levelWords(index + 1));
+                for (const std::string& text : levelTexts()) say(text);
+            }
+        }
+    } else if (MainMenu::current()) {
+        gLevel = nullptr;
+        gLevelIndex = -1;
+    }
     const std::string place = placeNow(screen);
     if (!place.empty() && place != gPlace) {
         gPlace = place;

@@ -1,6 +1,6 @@
 #pragma once
 // Speech: with it on, the game says where the player is. A screen that comes to the front
-// ("Menu", "Settings", "Paused", a level's number as it begins), the control the key or scan
+// ("Menu", "Settings", "Paused", a level's number and its hint as it begins), the control the key or scan
 // frame lands on (a setting with its value, said again when pressed), and a level won. Said in
 // the game's language through the host's voice (engine::Speech); nothing at all while off.
 #include <string>

@@ -1,6 +1,6 @@
 // Speech in a headless run: what would have been said is in the dump's events, in the game's
 // language, and nothing at all is said while the setting is off. A first start with one tap:
-// the first level begins, is won, and the next begins.
+// the first level begins (with its hint), is won, and the next begins.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,9 +27,9 @@ TEST(SpeechSays, ALevelBegunAndWonInTheGamesLanguageAndNothingWhileOff) {
     };
     const Case cases[] = {
         {{}, {}},
-        {{"speech=1"}, {"Level 1", "Level 1 completed", "Level 2"}},
-        {{"speech=1", "qx_lang=4"}, {"Niveau 1", "Niveau 1 terminé", "Niveau 2"}},
-        {{"speech=1", "qx_lang=6"}, {"レベル 1", "レベル 1 クリア", "レベル 2"}},
+        {{"speech=1"}, {"Level 1", "tap to hit", "Level 1 completed", "Level 2", "blue shoots first"}},
+        {{"speech=1", "qx_lang=4"}, {"Niveau 1", "appuyez pour frapper", "Niveau 1 terminé", "Niveau 2", "blue shoots first"}},
+        {{"speech=1", "qx_lang=6"}, {"レベル 1", "tap to hit", "レベル 1 クリア", "レベル 2", "blue shoots first"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said.empty() ? "off" : c.said.front());
