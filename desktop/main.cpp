@@ -4,6 +4,7 @@
 
 #ifndef __EMSCRIPTEN__
 #include "desktop/CurlTransport.h"
+#include "desktop/SpeechDispatcher.h"
 #endif
 #include "host/HeadlessRun.h"
 #include "desktop/Monkey.h"
@@ -11,6 +12,7 @@
 #include "desktop/WindowRun.h"
 #include "solver/SolveRun.h"
 #include "engine/base/Log.h"
+#include "engine/core/Speech.h"
 
 int main(int argc, char** argv) {
     host::Options options;
@@ -32,5 +34,9 @@ int main(int argc, char** argv) {
         return desktop::runMonkey(options, argv);
     if (options.solve.active())
         return solver::runSolve(options);
+#ifndef __EMSCRIPTEN__
+    // Only a window speaks aloud; a headless run notes what it would have said in its dump.
+    if (!options.headless) engine::Speech::setConnector(desktop::makeSpeechDispatcherVoice);
+#endif
     return options.headless ? host::runHeadless(options) : desktop::runWindow(options);
 }

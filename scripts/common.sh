@@ -12,6 +12,7 @@ VELLORA_PACKAGES=(
   librsvg2-bin lame
   fonts-comfortaa fonts-wqy-microhei
   libx11-dev
+  libspeechd-dev
   libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libcurl4-openssl-dev libicu-dev
 )
 # scripts/test adds these: GoogleTest and Google Benchmark; clang and its runtimes build the

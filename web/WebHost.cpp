@@ -67,8 +67,8 @@ bool WebHost::start(const host::Options& options) {
         std::fprintf(stderr, "vellora: cannot draw on the canvas: %s\n", SDL_GetError());
         return false;
     }
-    // The canvas keeps its picture while nothing is drawn: a paused game costs the page and the
-    // browser's compositor nothing a frame.
+    // The canvas keeps its picture while nothing is drawn: a screen where nothing moves costs
+    // the page and the browser's compositor nothing a frame.
     if (!backend_->drawsInSoftware()) backend_->setSkipUnchangedFrames(true);
     engine::logInfo("canvas: " + backend_->description());
     auto* director = engine::Director::getInstance();
@@ -158,6 +158,9 @@ void WebHost::visibility(bool visible) {
         queue(Kind::Cancel, 0); // nothing stays held on a page out of sight
     }
     queue(visible ? Kind::Foreground : Kind::Background, 0);
+    // A page shown again (another tab, the back/forward cache) may have let its canvas's
+    // picture go: the next frame is drawn whole even if nothing in it changed.
+    if (visible && backend_) backend_->invalidate();
 }
 
 void WebHost::frame(double now) {

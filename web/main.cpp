@@ -5,12 +5,14 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <emscripten.h>
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/Speech.h"
 #include "game/access/AccessSettings.h"
 #include "game/frame/SavedProgress.h"
 #include "engine/core/TextEntry.h"
@@ -78,6 +80,28 @@ EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.vell
 EM_JS(int, pagePrefersReducedMotion, (), {
     return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
 });
+
+// Speech: the page's live region (#speech), which the player's screen reader reads out. Lines
+// of one moment (a screen's name, then its framed control) are read together; a new moment
+// replaces what was there. None under Node.
+EM_JS(void, pageSay, (const char* text, const char* language), {
+    if (typeof document === 'undefined') return;
+    const region = document.getElementById('speech');
+    if (!region) return;
+    const now = Date.now();
+    const line = UTF8ToString(text);
+    const together = region.velloraAt !== undefined && now - region.velloraAt < 100;
+    region.velloraAt = now;
+    region.lang = UTF8ToString(language);
+    // The same words again are news again: a reader reads only a change.
+    region.velloraToggle = !region.velloraToggle;
+    region.textContent = (together ? region.textContent.replace(/\u00a0$/, '') + '. ' : '') + line + (region.velloraToggle ? '' : '\u00a0');
+});
+
+class PageVoice : public engine::SpeechOutput {
+public:
+    void say(const std::string& text, const std::string& language) override { pageSay(text.c_str(), language.c_str()); }
+};
 
 // What the browser's frames cost the game, for the benchmark.
 unsigned long browserFrames = 0;
@@ -169,6 +193,7 @@ int main(int argc, char** argv) {
                                        [] { pageTextStop(); }});
     // The loop first: the renderer's vertical sync sets the loop's timing as it is made.
     emscripten_set_main_loop(tick, 0, 0);
+    engine::Speech::setConnector([] { return std::make_unique<PageVoice>(); });
     theHost = new web::WebHost; // lives as long as the page
     if (!theHost->start(options)) {
         emscripten_cancel_main_loop();

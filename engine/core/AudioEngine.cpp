@@ -93,6 +93,15 @@ bool AudioEngine::openDevice() {
         return false;
     }
     Mix_AllocateChannels(kChannels);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    // Mono works on the mix as it leaves for the device; only a 16-bit one is mixed down.
+    if (Mix_QuerySpec(&frequency, &format, &channels) != 0 && channels > 1 && (format == AUDIO_S16SYS)) {
+        deviceChannels_ = channels;
+        Mix_SetPostMix(monoPostMix, this);
+    } else if (channels > 1) {
+        log("audio: the device's mix is not 16-bit; mono is not offered on it");
+    }
     channelGain_.assign(kChannels, 1.0f);
     device_ = true;
     // A failed load says nothing there: the effect is loaded again when it is taken, and
@@ -108,6 +117,7 @@ void AudioEngine::closeDevice() {
         return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    Mix_SetPostMix(nullptr, nullptr);
     ahead_.reset(); // its thread done and what it loaded freed, while the mixer is still open
     unloadAll();
     Mix_CloseAudio();
@@ -312,6 +322,29 @@ unsigned AudioEngine::playEffect(const std::string& file, bool loop, float pitch
     auto right = static_cast<Uint8>(std::lround(255 * (p < 0 ? 1 + p : 1)));
     Mix_SetPanning(ch, left, right);
     return id;
+}
+
+void AudioEngine::setMono(bool mono) { mono_.store(mono); }
+
+void AudioEngine::mixToMono(int16_t* samples, size_t frames, int channels) {
+    if (channels < 2) return;
+    const auto n = static_cast<size_t>(channels);
+    for (size_t f = 0; f < frames; ++f) {
+        int16_t* frame = samples + f * n;
+        int sum = 0;
+        for (size_t c = 0; c < n; ++c) sum += frame[c];
+        // The mean never leaves the samples' range: no clipping, whatever was panned where.
+        const auto mean = static_cast<int16_t>(sum / channels);
+        for (size_t c = 0; c < n; ++c) frame[c] = mean;
+    }
+}
+
+void AudioEngine::monoPostMix(void* engine, unsigned char* stream, int bytes) {
+    auto* self = static_cast<AudioEngine*>(engine);
+    if (!self->mono_.load() || bytes <= 0) return;
+    const auto channels = static_cast<size_t>(self->deviceChannels_);
+    const size_t frames = static_cast<size_t>(bytes) / (sizeof(int16_t) * channels);
+    mixToMono(reinterpret_cast<int16_t*>(stream), frames, self->deviceChannels_);
 }
 
 void AudioEngine::stopAllEffects() {

@@ -2,6 +2,9 @@
 // Music and effects on SDL_mixer. Every call the game makes is noted in the CallLog as
 // service "audio" (the host's device calls are not). Without an audio device (headless, or
 // none found) calls are noted, volumes and the music state are kept, and nothing plays.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,6 +49,13 @@ public:
     unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
                         float gain = 1.0f);
     void stopAllEffects();
+    // Mono: the whole mix (music and effects) goes out the same on every speaker, for a
+    // player who hears with one ear. Taken up at once, on the mixer's next buffer.
+    void setMono(bool mono);
+    bool isMono() const { return mono_.load(); }
+    // Interleaved 16-bit frames made mono in place: every channel of a frame takes the mean
+    // of the frame's channels.
+    static void mixToMono(int16_t* samples, size_t frames, int channels);
     // Frees every loaded sound (the device stays open).
     void unloadAll();
 
@@ -53,7 +63,10 @@ private:
     void* loadEffect(const std::string& file);
     void* pitchedEffect(const std::string& file, float pitch);
     void applyChannelVolume(int channel);
+    static void monoPostMix(void* engine, unsigned char* stream, int bytes);
     bool device_ = false, paused_ = false;
+    std::atomic<bool> mono_{false};
+    int deviceChannels_ = 2; // of the mix, as the device took it
     float musicVolume_ = 1, effectsVolume_ = 1;
     std::string currentMusic_;
     bool musicPlaying_ = false;

@@ -113,8 +113,8 @@ public:
     // are drawn whole.
     void setSplitLargePictures(bool on) { splitPictures_ = on; }
     // A frame the same as the last one drawn is not drawn at all, nor presented: the window
-    // keeps showing it (a browser's canvas does: nothing drawn, nothing to composite). For a
-    // paused game or a menu at rest, a frame then costs the comparison alone. Off by default;
+    // keeps showing it (a browser's canvas does: nothing drawn, nothing to composite). Where
+    // nothing moves, a frame then costs the comparison alone. Off by default;
     // a window that loses its picture when not drawn must not use it.
     void setSkipUnchangedFrames(bool on) {
         skipUnchanged_ = on;

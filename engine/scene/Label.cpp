@@ -94,6 +94,12 @@ void Label::setString(const std::string& text) {
     relayout();
 }
 
+void Label::setFontSize(float fontSize) {
+    if (fontSize == fontSize_) return;
+    fontSize_ = fontSize;
+    relayout();
+}
+
 void Label::setLetterColor(int first, int last, const Color3B& color) {
     if (last < first) return;
     letterColors_.push_back({first, last, color});

@@ -19,6 +19,8 @@ public:
     const std::string& getString() const { return text_; }
     const std::string& getFontFile() const { return font_; }
     float getFontSize() const { return fontSize_; }
+    // Lays the text out again at another size.
+    void setFontSize(float fontSize);
     // Letters are counted in UTF-8 code points from 0; last is included.
     void setLetterColor(int first, int last, const Color3B& color);
     void clearLetterColors();

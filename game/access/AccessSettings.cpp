@@ -14,8 +14,10 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/AtomicFile.h"
+#include "engine/core/AudioEngine.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Speech.h"
 #include "game/frame/QxUserDefault.h"
 
 namespace game {
@@ -35,6 +37,13 @@ int stored(const char* key, int def) { return QxUserDefault::getInstance()->getI
 void store(const char* key, int value) { QxUserDefault::getInstance()->setIntegerForKey(key, value); }
 
 int clampPace(int percent) { return std::clamp(percent, 50, 100); }
+// One of the sizes offered; a hand-stored value between them takes the one below.
+int clampTextSize(int percent) {
+    int size = AccessSettings::kTextSizes.front();
+    for (int s : AccessSettings::kTextSizes)
+        if (percent >= s) size = s;
+    return size;
+}
 int clampScan(int ms) {
     return ms <= 0 ? 0 : std::clamp(ms, AccessSettings::kScanSteps[1], AccessSettings::kSlowestScanStep);
 }
@@ -150,8 +159,8 @@ void storeKeys() {
 
 int AccessSettings::scanStepFrames() const { return scanStepMs <= 0 ? 0 : std::max(1, (scanStepMs * 60 + 500) / 1000); }
 
-const std::array<AccessPref, 11>& accessPrefs() {
-    static const std::array<AccessPref, 11> prefs = {{
+const std::array<AccessPref, 14>& accessPrefs() {
+    static const std::array<AccessPref, 14> prefs = {{
         {"pace", 50, 100},
         {"scanStep", 0, AccessSettings::kSlowestScanStep},
         {"slowToggle", 0, 1},
@@ -163,6 +172,9 @@ const std::array<AccessPref, 11>& accessPrefs() {
         {"padTap", -1, 30},
         {"padBack", -1, 30},
         {"padMenu", -1, 30},
+        {"speech", 0, 1},
+        {"textSize", 100, 150},
+        {"mono", 0, 1},
     }};
     return prefs;
 }
@@ -176,6 +188,9 @@ void Access::load() {
     s.slowToggle = stored("slowToggle", 0) == 1;
     s.highContrast = stored("highContrast", 0) == 1;
     s.reducedMotion = stored("reducedMotion", 0) == 1;
+    s.speech = stored("speech", 0) == 1;
+    s.textSize = clampTextSize(stored("textSize", 100));
+    s.mono = stored("mono", 0) == 1;
     s.keyTap = std::max(0, stored("keyTap", 0));
     s.keyBack = std::max(0, stored("keyBack", 0));
     s.keyMenu = std::max(0, stored("keyMenu", 0));
@@ -186,6 +201,7 @@ void Access::load() {
     readKeysFile(s);
     current = s;
     applyPace();
+    applySound();
     applyKeys();
     // What the file changed is the player's choice now: the store keeps it too.
     for (const RoleSlot& slot : kRoleSlots) {
@@ -218,6 +234,23 @@ void Access::setHighContrast(bool on) {
 void Access::setReducedMotion(bool on) {
     current.reducedMotion = on;
     store("reducedMotion", on ? 1 : 0);
+}
+
+void Access::setSpeech(bool on) {
+    current.speech = on;
+    store("speech", on ? 1 : 0);
+    applySound();
+}
+
+void Access::setTextSize(int percent) {
+    current.textSize = clampTextSize(percent);
+    store("textSize", current.textSize);
+}
+
+void Access::setMono(bool on) {
+    current.mono = on;
+    store("mono", on ? 1 : 0);
+    applySound();
 }
 
 bool Access::chooseKey(engine::KeyRole role, int key) {
@@ -255,6 +288,12 @@ bool Access::reducedMotion() { return current.reducedMotion || hostReducedMotion
 
 int Access::nextPace(int percent) { return nextOf(AccessSettings::kPaces, percent); }
 int Access::nextScanStep(int milliseconds) { return nextOf(AccessSettings::kScanSteps, milliseconds); }
+int Access::nextTextSize(int percent) { return nextOf(AccessSettings::kTextSizes, percent); }
+
+void Access::applySound() {
+    engine::Speech::setEnabled(current.speech);
+    engine::AudioEngine::getInstance()->setMono(current.mono);
+}
 
 void Access::applyPace() {
     engine::Director::getInstance()->getScheduler()->setPace(static_cast<double>(current.pace) / 100.0);

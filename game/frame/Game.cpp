@@ -6,6 +6,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "game/access/AccessSettings.h"
+#include "game/access/Narrator.h"
 #include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
@@ -52,6 +53,7 @@ bool Game::applicationDidFinishLaunching() {
 
     Access::load();
     Scanner::install();
+    Narrator::install();
     director->preloadSoundsAfterFirstFrame();
     director->refreshSoundState();
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Director.h"
+#include "game/access/AccessSettings.h"
 
 namespace game {
 
@@ -75,7 +76,8 @@ float SpaceDirector::getFontScaleFactor() {
 
 float SpaceDirector::getScaledFontSize(float size) {
     float csf = engine::Director::getInstance()->getContentScaleFactor();
-    return size * getFontScaleFactor() / (csf > 0 ? csf : 1.0f);
+    // The player's text size on top (at 100 % exactly the design's).
+    return size * getFontScaleFactor() * Access::get().textScale() / (csf > 0 ? csf : 1.0f);
 }
 
 } // namespace game

@@ -1,6 +1,8 @@
 #include "game/menus/AccessOptions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
@@ -13,11 +15,22 @@ namespace game {
 namespace {
 constexpr engine::Color3B kTextTint{208, 193, 160};
 constexpr float kFontSize = 20;
-// Three options a line, two lines, below the row of pictures: near enough to each other that
-// an arrow goes along a line before it goes up to the row, clear of the no-internet message.
-constexpr float kLineHeights[] = {0.28f, 0.18f};
-constexpr float kColumns[] = {0.25f, 0.5f, 0.75f};
-constexpr float kMaxWidth = 0.24f; // of the screen's width
+// The options lie in a grid below the row of pictures, its lines near enough to each other
+// that an arrow goes along a line before it goes up to the row. At the design's text size:
+// three a line, three lines. Larger texts take whichever of
+// the wider grids shows them largest in the space below the row (on a wide screen the height
+// is what runs short); only where none holds them whole are they made smaller, never cut.
+struct Grid {
+    int columns;
+    float width, gap; // of a column and between two, as shares of the screen's width
+};
+constexpr Grid kDesignGrid{3, 0.24f, 0.01f};
+constexpr float kDesignLines[] = {0.28f, 0.18f, 0.08f};
+constexpr Grid kLargerGrids[] = {{3, 0.3f, 0.025f}, {2, 0.45f, 0.03f}};
+// Shares of the screen's height: the space below the row of pictures, from the row's foot
+// down to the margin at the bottom; and a line's pitch in text heights, at most and at least.
+constexpr float kBelowRowTop = 0.425f, kBottomMargin = 0.02f;
+constexpr float kMostPitch = 1.8f, kLeastPitch = 1.1f;
 constexpr int kActivationTag = 1114;
 
 std::string word(lang_key key) { return QxLanguage::getValue(key); }
@@ -68,6 +81,15 @@ bool AccessOptions::initWithScreen(const engine::Size& screen) {
         [] { Access::setReducedMotion(!Access::get().reducedMotion); });
     add(
         "keys", [this] { return keysText(); }, [this] { chooseKeys(engine::KeyRole::Tap); });
+    add(
+        "speech", [] { return word(KEY_SPEECH) + ": " + onOff(Access::get().speech); },
+        [] { Access::setSpeech(!Access::get().speech); });
+    add(
+        "text size", [] { return word(KEY_TEXT_SIZE) + ": " + std::to_string(Access::get().textSize) + " %"; },
+        [] { Access::setTextSize(Access::nextTextSize(Access::get().textSize)); });
+    add(
+        "mono sound", [] { return word(KEY_MONO) + ": " + onOff(Access::get().mono); },
+        [] { Access::setMono(!Access::get().mono); });
     relabel();
     return true;
 }
@@ -77,14 +99,13 @@ void AccessOptions::add(const char* name, std::function<std::string()> text, std
     auto label = engine::Label::createWithTTF("", QxLanguage::getFontName(),
                                               SpaceDirector::getInstance()->getScaledFontSize(kFontSize));
     label->setColor(kTextTint);
-    auto button = QxButton::createWithSize({kMaxWidth * screen_.width, 0.08f * screen_.height});
+    auto button = QxButton::createWithSize({kDesignGrid.width * screen_.width, 0.08f * screen_.height});
     button->setAnchorPoint({0.5f, 0.5f});
     button->setOpacity(0);
     button->pressType = BUTTON_PRESS_TYPE::OPACITY;
     button->getContentSprite()->setOpacity(0);
     button->addChild(label);
     button->addNodeForOpacityPressType(label.get());
-    button->setPosition(kColumns[at % 3] * screen_.width, kLineHeights[at / 3 % 2] * screen_.height);
     button->setActive(false);
     label->setOpacity(0);
     QxButton* raw = button.get();
@@ -109,13 +130,70 @@ void AccessOptions::add(const char* name, std::function<std::string()> text, std
 }
 
 void AccessOptions::relabel() {
+    // The player's text size, taken up at once when it is the option pressed.
+    const float size = SpaceDirector::getInstance()->getScaledFontSize(kFontSize);
+    float tallest = 0;
     for (Option& o : options_) {
+        o.label->setFontSize(size);
         o.label->setString(o.text());
+        tallest = std::max(tallest, o.label->getContentSize().height);
+    }
+    const float W = screen_.width, H = screen_.height;
+    const auto count = static_cast<int>(options_.size());
+    auto linesOf = [count](const Grid& g) { return (count + g.columns - 1) / g.columns; };
+    // The design's grid at its text size. Larger texts take the grid that shows them largest
+    // in all: its lines as far apart as the space below the row lets them be (every text made
+    // as much smaller as that asks), and each text no wider than its column (a long one made
+    // smaller on its own, as at the design's size). The one with more columns on a tie.
+    Grid grid = kDesignGrid;
+    float scale = 1;
+    grid_ = 0;
+    if (Access::get().textSize > AccessSettings::kTextSizes.front() && tallest > 0) {
+        float best = 0;
+        for (size_t g = 0; g < std::size(kLargerGrids); ++g) {
+            const Grid& candidate = kLargerGrids[g];
+            const auto lines = static_cast<float>(linesOf(candidate));
+            const float down =
+                std::min(1.0f, (kBelowRowTop - kBottomMargin) * H / (tallest * (kLeastPitch * (lines - 1) + 1)));
+            float shown = 0;
+            for (const Option& o : options_) {
+                const float w = o.label->getContentSize().width;
+                shown += w > 0 ? std::min(down, candidate.width * W / w) : down;
+            }
+            if (shown > best + 1e-3f) {
+                best = shown;
+                scale = down;
+                grid = candidate;
+                grid_ = static_cast<int>(g) + 1;
+            }
+        }
+    }
+    const int lines = linesOf(grid);
+    const float textHeight = tallest * scale;
+    float top = 0, pitch = 0;
+    if (grid_ != 0 && lines > 1) {
+        top = kBelowRowTop * H - 0.6f * textHeight;
+        const float room = (top - kBottomMargin * H - 0.6f * textHeight) / static_cast<float>(lines - 1);
+        pitch = std::min(room, kMostPitch * textHeight);
+    }
+    for (int i = 0; i < count; ++i) {
+        Option& o = options_[static_cast<size_t>(i)];
+        const auto column = static_cast<float>(i % grid.columns);
+        const int line = i / grid.columns;
+        // Columns side by side about the middle, a column and a gap apart.
+        const float x = 0.5f + (column - static_cast<float>(grid.columns - 1) / 2) * (grid.width + grid.gap);
+        if (grid_ == 0) {
+            o.button->setContentSize({grid.width * W, 0.08f * H});
+            o.button->setPosition(x * W, kDesignLines[line % 3] * H);
+        } else {
+            o.button->setContentSize({grid.width * W, std::max(pitch, textHeight)});
+            o.button->setPosition(x * W, top - static_cast<float>(line) * pitch);
+        }
         const engine::Size text = o.label->getContentSize();
         const engine::Size box = o.button->getContentSize();
-        // A long text in a long language is made smaller, never cut.
+        // A long text in a long language is made smaller, never cut; larger texts alike.
         const float fit = text.width > box.width ? box.width / text.width : 1.0f;
-        o.label->setScale(fit);
+        o.label->setScale(grid_ == 0 ? fit : std::min(scale, fit));
         o.label->setAnchorPoint({0.5f, 0.5f});
         o.label->setPosition(box.width / 2, box.height / 2);
     }

@@ -56,6 +56,7 @@ private:
     std::vector<std::pair<QxButton*, const char*>> buttons_;
     bool closed_ = false;
     engine::KeyRole choosing_ = engine::KeyRole::None;
+    int grid_ = 0; // 0: the design's grid, else one of the larger texts' grids from 1
 };
 
 } // namespace game

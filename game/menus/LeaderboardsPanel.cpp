@@ -5,6 +5,7 @@
 
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/gameplay/QxGesture.h"
 #include "game/toolkit/QxLanguage.h"
@@ -213,6 +214,12 @@ engine::Label* LeaderboardsPanel::addLine(const std::string& text, float y, cons
     auto label = engine::Label::createWithTTF(text, QxLanguage::getFontName(),
                                               SpaceDirector::getInstance()->getScaledFontSize(fontSize));
     label->setAnchorPoint({0.5f, 0.5f});
+    // Larger texts keep to their line (the lines lie 0.08 of the height apart) and to the card.
+    const engine::Size own = label->getContentSize();
+    if (Access::get().textSize > AccessSettings::kTextSizes.front() && own.width > 0 && own.height > 0 && card_) {
+        const float H = getContentSize().height;
+        label->setScale(std::min({1.0f, 0.075f * H / own.height, 0.9f * card_->getContentSize().width / own.width}));
+    }
     label->setPosition(getContentSize().width / 2, y);
     label->setColor(color);
     label->setOpacity(0);

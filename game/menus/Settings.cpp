@@ -283,7 +283,8 @@ void Settings::showNoInternetConnection() {
     if (!noInternetLabel_) {
         auto label = createNoInternetLabel(size);
         label->setAnchorPoint({0.5f, 0.5f});
-        label->setPosition(size.width / 2, 0.125f * size.height);
+        // Above the row it concerns: the options take the space under it.
+        label->setPosition(size.width / 2, 0.64f * size.height);
         addChild(label);
         noInternetLabel_ = label.get();
     }

@@ -11,6 +11,7 @@
 #include "engine/core/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/access/AccessSettings.h"
+#include "game/access/Narrator.h"
 #include "game/access/Scanner.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
@@ -220,6 +221,7 @@ void GameScene::didHitAllTargets(Level* level) {
     if (auto* games = services::GamesService::get()) games->submitScore("Levels completed", n);
     director->unlockNextLevel();
     logEvent("LEVEL", "LEVEL_COMPLETED", std::to_string(n));
+    Narrator::levelCompleted(n);
     setAchievementByLevel();
     if (leavingForMenu_) {
         // The level is won and saved, but the player asked for the menu: its fade goes on.
@@ -301,6 +303,7 @@ void GameScene::didFinishedLastLevelStart(Level* level) {
 void GameScene::didFinishedLastLevel(Level* level) {
     if (level) level->setLevelDelegate(nullptr);
     GameDirector::getInstance()->unlockNextLevel();
+    Narrator::levelCompleted(GameDirector::getInstance()->getLevelIndex() + 1);
     // The finales close the second and the third season: without their steps neither
     // chapter could ever be completed.
     setAchievementByLevel();

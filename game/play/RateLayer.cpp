@@ -6,6 +6,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/Director.h"
+#include "game/access/AccessSettings.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/QxUserDefault.h"
 #include "game/frame/SpaceDirector.h"
@@ -104,6 +105,15 @@ void RateLayer::configure() {
     target_ = target;
     engine::Sprite* body = target->getBody();
     body->setOpacity(0);
+    // Larger texts keep the question on the screen: it stands four of its heights above the
+    // target, so a tall one is made smaller until its top is in.
+    if (Access::get().textSize > AccessSettings::kTextSizes.front()) {
+        const float room = (0.96f * size.height - target->getPositionY()) / 4.5f;
+        const float h = title->getBoundingBox().size.height;
+        if (h > room && h > 0) title->setScale(room / h);
+        const float w = title->getBoundingBox().size.width;
+        if (w > 0.9f * size.width) title->setScale(title->getScale() * 0.9f * size.width / w);
+    }
     title->setPosition(size.width / 2, target->getPositionY() + 4 * title->getBoundingBox().size.height);
 
     auto rate = engine::Label::createWithTTF("Rate", font, space->getScaledFontSize(27));

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "game/access/TextSize.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/toolkit/QxLanguage.h"
 
@@ -15,8 +16,7 @@ engine::Ref<engine::Label> createNoInternetLabel(const engine::Size& panel) {
     auto label = engine::Label::createWithTTF("No internet connection", QxLanguage::getFontName(),
                                               SpaceDirector::getInstance()->getScaledFontSize(22));
     label->setColor(kMessageColor);
-    const float h = label->getContentSize().height;
-    if (h > 0) label->setScale(0.06f * panel.height / h);
+    label->setScale(textScaleFor(*label, 0.06f, panel));
     label->setOpacity(0);
     return label;
 }

@@ -45,35 +45,58 @@ enum lang_key : int32_t {
     KEY_ROLE_TAP = 22,
     KEY_ROLE_BACK = 23,
     KEY_ROLE_MENU = 24,
+    KEY_SPEECH = 25,
+    KEY_TEXT_SIZE = 26,
+    KEY_MONO = 27,
+    // What speech says of the screens and their controls (never drawn).
+    KEY_SAY_MENU = 28,
+    KEY_SAY_SETTINGS = 29,
+    KEY_SAY_PAUSED = 30,
+    KEY_SAY_LEVEL = 31,
+    KEY_SAY_COMPLETED = 32,
+    KEY_SAY_PLAY = 33,
+    KEY_SAY_SOUND = 34,
+    KEY_SAY_MUSIC_AND_SOUND = 35,
+    KEY_SAY_SOUND_ONLY = 36,
+    KEY_SAY_PREVIOUS_SEASON = 37,
+    KEY_SAY_NEXT_SEASON = 38,
+    KEY_SAY_PREVIOUS_LEVEL = 39,
+    KEY_SAY_NEXT_LEVEL = 40,
+    KEY_SAY_RATE = 41,
+    KEY_SAY_LEADERBOARDS = 42,
+    KEY_SAY_CLOSE = 43,
+    KEY_SAY_RESUME = 44,
+    KEY_SAY_PAUSE = 45,
+    KEY_SAY_RATE_QUESTION = 46,
     // A games server's board and account.
-    KEY_BOARD_WAITING = 25,
-    KEY_BOARD_OFFLINE = 26,
-    KEY_RANK_OF = 27,      // {1} the rank, {2} of how many players
-    KEY_NO_NAME = 28,      // a player who chose no name
-    KEY_NAME = 29,
-    KEY_SHOW_CODE = 30,
-    KEY_ENTER_CODE = 31,
-    KEY_DELETE_ACCOUNT = 32,
-    KEY_DELETE_CONFIRM = 33,
-    KEY_YES = 34,
-    KEY_NO = 35,
-    KEY_TYPE_NAME = 36,
-    KEY_TYPE_CODE = 37,
-    KEY_ASKING = 38,
-    KEY_NAME_SET = 39,
-    KEY_NAME_TAKEN = 40,
-    KEY_NAME_REFUSED = 41,
-    KEY_CODE_FOR = 42,     // {1} the code
-    KEY_JOINED = 43,
-    KEY_CODE_UNKNOWN = 44,
-    KEY_DELETED = 45,
-    KEY_SERVER_OFFLINE = 46,
-    KEY_TOO_MANY = 47,
-    KEY_SERVER_REFUSED = 48,
+    KEY_BOARD_WAITING = 47,
+    KEY_BOARD_OFFLINE = 48,
+    KEY_RANK_OF = 49,      // {1} the rank, {2} of how many players
+    KEY_NO_NAME = 50,      // a player who chose no name
+    KEY_NAME = 51,
+    KEY_SHOW_CODE = 52,
+    KEY_ENTER_CODE = 53,
+    KEY_DELETE_ACCOUNT = 54,
+    KEY_DELETE_CONFIRM = 55,
+    KEY_YES = 56,
+    KEY_NO = 57,
+    KEY_TYPE_NAME = 58,
+    KEY_TYPE_CODE = 59,
+    KEY_ASKING = 60,
+    KEY_NAME_SET = 61,
+    KEY_NAME_TAKEN = 62,
+    KEY_NAME_REFUSED = 63,
+    KEY_CODE_FOR = 64,     // {1} the code
+    KEY_JOINED = 65,
+    KEY_CODE_UNKNOWN = 66,
+    KEY_DELETED = 67,
+    KEY_SERVER_OFFLINE = 68,
+    KEY_TOO_MANY = 69,
+    KEY_SERVER_REFUSED = 70,
 };
 
 constexpr int kLanguageCount = 7;
-constexpr int kLangKeyCount = 49;
+constexpr int kLangKeyCount = 71;
 
 class LangListener;
 
@@ -91,6 +114,9 @@ public:
     static std::string getValue(lang_type language, lang_key key);
     // The text of a key with {1}, {2} ... replaced by the values, in the current language.
     static std::string format(lang_key key, std::initializer_list<std::string> values);
+    // The language's two-letter code ("en", "fr", ...), for a voice to speak it.
+    static std::string getCode();
+    static std::string getCode(lang_type language);
     static std::string getFontName();
     static std::string getFontName(lang_type language);
     // One slot: the last screen to set itself wins; null clears it.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -193,6 +195,70 @@ TEST_F(AudioTest, BackgroundHoldsTheSoundsAndTheReturnLetsThemGoOn) {
     audio->closeDevice();
     EXPECT_FALSE(audio->devicePaused());
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// Mono: each frame's channels take their mean, so that nothing panned to one side is lost to
+// an ear that cannot hear it, and nothing clips.
+TEST(MonoMix, EveryChannelOfAFrameTakesTheMeanOfItsChannels) {
+    struct Case {
+        std::vector<int16_t> in, out;
+        int channels;
+    };
+    const Case cases[] = {
+        {{1000, 0, -400, 400, 32767, 32767, -32768, -32768}, {500, 500, 0, 0, 32767, 32767, -32768, -32768}, 2},
+        {{32767, -32768}, {0, 0}, 2},
+        {{300, 0, 0, 3, 3, 3}, {100, 100, 100, 3, 3, 3}, 3},
+        {{123, -5}, {123, -5}, 1}, // one channel is mono already
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> samples = c.in;
+        AudioEngine::mixToMono(samples.data(), samples.size() / static_cast<size_t>(c.channels), c.channels);
+        EXPECT_EQ(samples, c.out);
+    }
+}
+
+// On SDL's disk driver (it writes what it is given to a file): an effect panned hard left is
+// heard on the left only, and with mono on, on both sides alike.
+TEST_F(AudioTest, MonoMixesWhatThePlayerHearsToBothSides) {
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono);
+        const fs::path out = dir / (mono ? "mono.raw" : "stereo.raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        audio->setMono(mono);
+        const bool opened = audio->openDevice();
+        unsetenv("SDL_AUDIODRIVER");
+        if (!opened) GTEST_SKIP() << "no disk audio driver";
+        int frequency = 0, channels = 0;
+        Uint16 format = 0;
+        ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
+        ASSERT_EQ(format, AUDIO_S16SYS);
+        audio->playEffect("tone.wav", true, 1.0f, -1.0f, 1.0f);
+        // Until the driver has written a good stretch of the tone.
+        for (int i = 0; i < 400 && (!fs::exists(out) || fs::file_size(out) < 64 * 1024); ++i) SDL_Delay(5);
+        audio->closeDevice();
+        std::ifstream in(out, std::ios::binary);
+        std::vector<int16_t> samples((fs::file_size(out)) / 2);
+        in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+        ASSERT_GT(samples.size(), 1024u);
+        long left = 0, right = 0, unlike = 0;
+        for (size_t f = 0; f + static_cast<size_t>(channels) <= samples.size(); f += static_cast<size_t>(channels)) {
+            left += std::abs(samples[f]);
+            right += std::abs(samples[f + 1]);
+            unlike += samples[f] != samples[f + 1];
+        }
+        EXPECT_GT(left, 0);
+        if (mono) {
+            EXPECT_EQ(unlike, 0);
+            EXPECT_EQ(right, left);
+        } else {
+            EXPECT_EQ(right, 0) << "panned hard left";
+        }
+    }
+    audio->setMono(false);
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
 }
 
 } // namespace

@@ -141,11 +141,31 @@ std::vector<std::pair<int, bool>> replayTaps(int index) {
     return out;
 }
 
+// The levels VELLORA_FLASH_LEVELS names ("FIRST-LAST" of the play order, as CTest runs the
+// whole game in pieces side by side), every level with VELLORA_FLASH_ALL; none otherwise.
+std::vector<int> levelsAsked() {
+    std::vector<int> levels;
+    int first = 0, last = -1;
+    if (std::getenv("VELLORA_FLASH_ALL")) last = game::GameDirector::kLevelCount - 1;
+    if (const char* range = std::getenv("VELLORA_FLASH_LEVELS")) {
+        char dash = 0;
+        std::istringstream words(range);
+        if (!(words >> first >> dash >> last) || dash != '-' || first < 0 || last >= game::GameDirector::kLevelCount ||
+            first > last) {
+            ADD_FAILURE() << "VELLORA_FLASH_LEVELS=" << range << " is not FIRST-LAST within the play order";
+            return levels;
+        }
+    }
+    for (int i = first; i <= last; ++i) levels.push_back(i);
+    return levels;
+}
+
 class FlashTest : public play_test::PlayFixture {
 protected:
     // Small, so that every frame can be drawn; every level at the size its replays were found
     // at (their taps win there).
-    const bool all_ = std::getenv("VELLORA_FLASH_ALL") != nullptr;
+    const std::vector<int> asked_ = levelsAsked();
+    const bool all_ = !asked_.empty();
     const int kW = all_ ? 1280 : 480, kH = all_ ? 720 : 270;
     void SetUp() override {
         PlayFixture::SetUp();
@@ -208,7 +228,8 @@ protected:
 
 // The levels of every kind of completion: the first lesson, a level of each season, the
 // mountain that closes the second season and the space level's finale, at a small size where
-// their replays win. VELLORA_FLASH_ALL=1 measures every level at 1280 x 720 (scripts/flash-check).
+// their replays win. VELLORA_FLASH_ALL=1 measures every level at 1280 x 720 (scripts/flash-check),
+// VELLORA_FLASH_LEVELS=FIRST-LAST some of them (the CTest tests flash.levels-*).
 TEST_F(FlashTest, NoCompletionOrFinaleFlashesMoreThanThreeTimesASecond) {
     ASSERT_NE(backend_, nullptr);
     struct Case {
@@ -218,8 +239,7 @@ TEST_F(FlashTest, NoCompletionOrFinaleFlashesMoreThanThreeTimesASecond) {
     std::vector<Case> cases = {{0, 400}, {20, 400}, {51, 2000}, {60, 400}, {67, 2400}};
     if (all_) {
         cases.clear();
-        for (int i = 0; i < game::GameDirector::kLevelCount; ++i)
-            cases.push_back({i, i == 67 ? 2400 : i == 51 ? 2000 : 400});
+        for (int i : asked_) cases.push_back({i, i == 67 ? 2400 : i == 51 ? 2000 : 400});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

@@ -381,6 +381,24 @@ try {
     await waitFor(page, 'the replay to win level 5 and open level 6', inLevel(6), 30000);
   });
 
+  await check('with speech on, the page\'s live region says the level that opens, for a screen reader', async () => {
+    const region = await page.$eval('#speech', (r) => [r.getAttribute('aria-live'), r.textContent]);
+    expect(region[0] === 'assertive', `the region's aria-live is ${region[0]}`);
+    expect(region[1] === '', `the region said "${region[1]}" with speech off`);
+    await storeSettings(page, settingsFile(['speech=1', 'completed=6']));
+    await page.goto(url + '?level=6', { waitUntil: 'load' });
+    await waitFor(page, 'level 6 to open', inLevel(6), 30000);
+    const until = Date.now() + 10000;
+    let said = '';
+    while (Date.now() < until && !said.includes('Level 7')) {
+      said = await page.$eval('#speech', (r) => r.textContent);
+      await sleep(50);
+    }
+    expect(said.includes('Level 7'), `the region says "${said}"`);
+    expect(await page.$eval('#speech', (r) => r.lang) === 'en', 'the region is not marked as English');
+    await storeSettings(page, settingsFile(['completed=6']));
+  });
+
   await pixelRatioChecks();
 
   let second = null;

@@ -8,6 +8,7 @@
 #include "engine/base/Random.h"
 #include "engine/core/AudioEngine.h"
 #include "engine/scene/Label.h"
+#include "game/access/TextSize.h"
 #include "game/frame/GameDirector.h"
 #include "game/frame/SoundState.h"
 #include "game/frame/SpaceDirector.h"
@@ -250,7 +251,6 @@ void LevelMountain::blowTitleAway() {
 void LevelMountain::show_not_the_end() {
     engine::Sprite* frame = getStageFrame();
     if (!frame) return;
-    const float h = getContentSize().height;
     auto label = engine::Label::createWithTTF(kNotTheEndText, QxLanguage::getFontName(),
                                               SpaceDirector::getInstance()->getScaledFontSize(22));
     if (!label) return;
@@ -258,7 +258,7 @@ void LevelMountain::show_not_the_end() {
     // The middle of the screen, whatever its shape: where the logo stood.
     const engine::Size f = frame->getContentSize();
     label->setPosition(Vec2(0.5f * f.width, 0.5f * f.height));
-    if (const float own = label->getContentSize().height; own > 0) label->setScale(0.065f * h / own);
+    label->setScale(textScaleFor(*label, 0.065f, getContentSize()));
     label->setOpacity(0);
     frame->addChild(label);
     label->runAction(engine::Sequence::create(engine::FadeTo::create(1, 255), engine::DelayTime::create(1)));
