@@ -95,7 +95,11 @@ EM_JS(void, pageSay, (const char* text, const char* language), {
     region.lang = UTF8ToString(language);
     // The same words again are news again: a reader reads only a change.
     region.velloraToggle = !region.velloraToggle;
-    region.textContent = (together ? region.textContent.replace(/\u00a0$/, '') + '. ' : '') + line + (region.velloraToggle ? '' : '\u00a0');
+    // (No escapes or empty quotes in here: the C++ compiler reads this text first.)
+    const mark = String.fromCharCode(160);
+    const was = region.textContent;
+    region.textContent = (together ? (was.endsWith(mark) ? was.slice(0, -1) : was) + ". " : "") + line +
+                         (region.velloraToggle ? "" : mark);
 });
 
 class PageVoice : public engine::SpeechOutput {
