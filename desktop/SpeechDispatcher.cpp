@@ -23,17 +23,14 @@ namespace {
 constexpr size_t kMostWaiting = 8;
 // After the daemon could not be reached (or went away), it is tried again no sooner.
 constexpr auto kRetryAfter = std::chrono::seconds(10);
-// At the end the voice waits this long for its thread; a daemon that does not answer keeps
-// only the thread, which the process's end then takes.
-constexpr auto kLongestGoodbye = std::chrono::milliseconds(500);
 
 // What the game's thread and the voice's thread share; the voice's thread holds it too, so
 // that a thread left behind at the end never reads freed memory.
 struct Shared {
     std::mutex mutex;
-    std::condition_variable wake, done;
+    std::condition_variable wake;
     std::deque<std::pair<std::string, std::string>> waiting;
-    bool stop = false, finished = false;
+    bool stop = false;
     std::string note; // for the log, which is the game's thread's (takeNote)
 };
 
@@ -111,9 +108,6 @@ void speak(const std::shared_ptr<Shared>& shared) {
         }
     }
     if (connection) spd_close(connection);
-    std::lock_guard<std::mutex> lock(shared->mutex);
-    shared->finished = true;
-    shared->done.notify_all();
 }
 
 class DispatcherVoice : public engine::SpeechOutput {
@@ -121,11 +115,14 @@ public:
     DispatcherVoice() : shared_(std::make_shared<Shared>()) {
         std::thread([shared = shared_] { speak(shared); }).detach();
     }
+    // The thread is told to end and is not waited for: speech turned off never holds a frame,
+    // even while a daemon that does not answer holds the thread.
     ~DispatcherVoice() override {
-        std::unique_lock<std::mutex> lock(shared_->mutex);
-        shared_->stop = true;
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->stop = true;
+        }
         shared_->wake.notify_one();
-        shared_->done.wait_for(lock, kLongestGoodbye, [this] { return shared_->finished; });
     }
     void say(const std::string& text, const std::string& language) override {
         {

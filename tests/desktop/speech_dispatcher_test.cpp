@@ -19,6 +19,12 @@
 
 #include "desktop/SpeechDispatcher.h"
 
+// The speech library keeps a copied string when it cannot reach a daemon (a few bytes, once a
+// try); the leak checker of the sanitized build is told so, with the whole stack of each
+// allocation to tell it by.
+extern "C" const char* __lsan_default_suppressions() { return "leak:spd_open2\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
 
 namespace fs = std::filesystem;
