@@ -1,8 +1,9 @@
 // The page with a games server: a real vellora-server started here on loopback, allowed to be
 // called from the page's origin and from no other, and Debian's Chromium, headless. A
 // committed replay played in the page wins its level; the server proves the win; the account's
-// token kept in the browser's storage signs the page in again after a reload; and the
-// leaderboards card shows the player's rank. Ends with "N passed, N failed".
+// token kept in the browser's storage signs the page in again after a reload; the
+// leaderboards card shows the player's rank; a name is typed in the page; and a win made while
+// the server is away waits in the browser's storage until it is back. Ends with "N passed, N failed".
 //   node web/test/server-test.mjs --site build-web/site --server build-web/native/vellora-server
 //        [--shots DIR]   (screenshots of the board at a desktop's and a phone's sizes)
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -42,9 +43,9 @@ function expect(ok, what) {
 }
 
 // The server on a free loopback port; resolves once it says where it listens.
-function startServer(folder, origin) {
+function startServer(folder, origin, port = 0) {
   return new Promise((resolve, reject) => {
-    const child = spawn(serverProgram, ['--port', '0', '--db', path.join(folder, 'server.db'), '--allow-origin', origin],
+    const child = spawn(serverProgram, ['--port', String(port), '--db', path.join(folder, 'server.db'), '--allow-origin', origin],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     const timer = setTimeout(() => reject(new Error('the server did not start in 20 s')), 20000);
@@ -115,8 +116,9 @@ try {
     defaultViewport: { width: 1280, height: 720, deviceScaleFactor: 1, hasTouch: true } });
   const page = await browser.newPage();
   const errors = [];
+  let serverAway = false; // the browser says so of each request meanwhile
   page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
+    if (m.type() === 'error' && !(serverAway && /ERR_CONNECTION_REFUSED/.test(m.text()))) errors.push(m.text());
   });
   page.on('pageerror', (e) => errors.push(e.message));
 
@@ -182,6 +184,27 @@ try {
     }, 10000);
     expect(await page.$('input.text-field') === null, 'the text field stayed after Return');
     if (shots) await page.screenshot({ path: path.join(shots, 'named-1280x720.png') });
+  });
+
+  await check('a win made while the server is away waits in the browser\'s storage and goes out when it is back', async () => {
+    const port = new URL(api).port;
+    const stopped = new Promise((r) => games.child.once('exit', r));
+    serverAway = true;
+    games.child.kill('SIGTERM');
+    await stopped;
+    games = null;
+    await page.goto(`${url}/?level=1`, { waitUntil: 'load' });
+    await waitFor(page, 'the game to run', () => true);
+    await page.evaluate((text) => window.vellora.play(text), replay('001.txt'));
+    await waitFor(page, 'the replay to win level 1', (st) => st.game.completed >= 2, 30000);
+    await sleep(1000); // the page's storage takes the queue
+    await page.goto('about:blank');
+    games = await startServer(folder, origin, port);
+    expect(!(await board()).entries.some((e) => e.completed === 2), 'the win reached a server that was away');
+    await page.goto(`${url}/?menu`, { waitUntil: 'load' });
+    await waitUntil('the waiting win to be proven',
+      async () => (await board()).entries.some((e) => e.name === 'Ada Lovelace' && e.completed === 2));
+    serverAway = false;
   });
 
   await check('no console error', async () => {
