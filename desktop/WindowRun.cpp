@@ -20,6 +20,7 @@
 #include "host/ScreenShape.h"
 #include "desktop/ScreenSaver.h"
 #include "host/WindowInput.h"
+#include "engine/core/TextEntry.h"
 #include "desktop/WindowState.h"
 #include "engine/base/Log.h"
 #include "engine/core/AheadLoader.h"
@@ -280,6 +281,11 @@ int runWindow(const host::Options& given) {
                 engine::logInfo("window: a second start cannot bring this window to the front (" + why + ")");
         }
         host::WindowInput input(options.width, options.height);
+        // Typed text only while a field asks for it: SDL starts with it on, and an input
+        // method would otherwise hold keys back from the game.
+        SDL_StopTextInput();
+        engine::TextEntry::get().setHooks({[](const std::string&, size_t) { SDL_StartTextInput(); },
+                                           [] { SDL_StopTextInput(); }});
         Watch watch(std::move(script), host);
         input.setWatching(watch.active());
         auto play = [&](const host::InputEvent& e, int finger = 0) {

@@ -210,6 +210,7 @@ void Host::takeRemoteProgress() {
 void Host::afterFrame() {
     if (!client_) return;
     recorder_.afterFrame();
+    client_->pump();
     takeRemoteProgress();
     for (const std::string& line : client_->takeMessages()) engine::log(line);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/KeyBindings.h"
+#include "engine/core/TextEntry.h"
 
 namespace host {
 
@@ -86,15 +87,37 @@ void WindowInput::toForeground(std::vector<Pending>& out) {
     add(out, Kind::Foreground);
 }
 
+// While a field takes typed text, the keys are its own: nothing reaches the game's roles,
+// and neither does the release of a key pressed while typing (an Escape that ended it must
+// not close the panel under it). A tap key held as the field opened still lets go.
+void WindowInput::typingKey(SDL_Keycode k, bool down, std::vector<Pending>& out) {
+    auto& entry = engine::TextEntry::get();
+    if (!down) {
+        if (tapHolders_.count(static_cast<long>(k))) holdTap(out, static_cast<long>(k), false);
+        capturedKeys_.erase(static_cast<long>(k));
+        return;
+    }
+    capturedKeys_.insert(static_cast<long>(k));
+    if (!entry.isOpen()) return;
+    if (k == SDLK_BACKSPACE) entry.erase();
+    else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) entry.enter();
+    else if (k == SDLK_ESCAPE) entry.cancel();
+}
+
 void WindowInput::handleKey(const SDL_KeyboardEvent& key, bool down, std::vector<Pending>& out) {
     const SDL_Keycode k = key.keysym.sym;
-    if (key.repeat) return;
+    // Held, Backspace takes one character after another.
+    if (key.repeat && !(k == SDLK_BACKSPACE && engine::TextEntry::get().isOpen())) return;
     if (k == SDLK_F11) {
         if (down) fullscreenToggle_ = true;
         return;
     }
     if (watching_) {
         if (k == SDLK_ESCAPE && !down) stopWatching_ = true;
+        return;
+    }
+    if (engine::TextEntry::get().isOpen() || (down && capturedKeys_.count(static_cast<long>(k)))) {
+        typingKey(k, down, out);
         return;
     }
     const bool arrowKey = k == SDLK_LEFT || k == SDLK_RIGHT || k == SDLK_UP || k == SDLK_DOWN;
@@ -294,6 +317,9 @@ bool WindowInput::handle(const SDL_Event& ev, std::vector<Pending>& out) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: handleKey(ev.key, ev.type == SDL_KEYDOWN, out); break;
+    case SDL_TEXTINPUT:
+        if (!watching_) engine::TextEntry::get().type(ev.text.text);
+        break;
     case SDL_CONTROLLERDEVICEADDED: plugPad(ev.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: unplugPad(ev.cdevice.which, out); break;
     case SDL_CONTROLLERBUTTONDOWN:

@@ -69,6 +69,7 @@ private:
     void toBackground(std::vector<Pending>& out);
     void toForeground(std::vector<Pending>& out);
     void handleKey(const SDL_KeyboardEvent& key, bool down, std::vector<Pending>& out);
+    void typingKey(SDL_Keycode k, bool down, std::vector<Pending>& out);
     void handlePad(const SDL_ControllerButtonEvent& button, bool down, std::vector<Pending>& out);
     void handleStick(const SDL_ControllerAxisEvent& motion, std::vector<Pending>& out);
     void arrow(std::vector<Pending>& out, InputEvent::Kind kind);

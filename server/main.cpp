@@ -31,7 +31,8 @@ const char* kHelp =
     "  --threads N            threads answering HTTP (default 4)\n"
     "  --verifiers N          replays played side by side (default: half the cores)\n"
     "  --queue N              wins waiting for a verifier before new ones get 429 (default 64)\n"
-    "  --cors-origin ORIGIN   a web page's origin allowed to call (repeatable)\n"
+    "  --cors-origin ORIGIN   a web page's origin allowed to call (repeatable; also\n"
+    "                         --allow-origin)\n"
     "  --address-rate N       requests a second from one address (default 20, bursts of 5 s)\n"
     "  --account-rate N       accounts made a minute from one address (default 12)\n"
     "  --trust-proxy          behind a reverse proxy on this machine: believe its\n"
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
             limits.threads = static_cast<unsigned>(number(1, 256));
         } else if (arg == "--queue") {
             limits.queue = number(1, 100000);
-        } else if (arg == "--cors-origin") {
+        } else if (arg == "--cors-origin" || arg == "--allow-origin") {
             api.corsOrigins.emplace_back();
             value(api.corsOrigins.back());
         } else if (arg == "--address-rate") {

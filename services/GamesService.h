@@ -6,8 +6,49 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace services {
+
+// What a games server shows beyond the local scores: the board of every player and the
+// account of this one. The local service has neither; a server's answers come in over
+// frames, so each is a state the screens read again as they draw.
+struct BoardRow {
+    long rank = 0;
+    std::string name; // "" for a player who chose none
+    long completed = 0;
+    bool me = false;
+    bool operator==(const BoardRow&) const = default;
+};
+struct OnlineBoard {
+    enum class State { None, Waiting, Offline, Failed, Ready };
+    State state = State::None;
+    std::vector<BoardRow> top; // the first hundred at most, best first
+    long rank = 0, players = 0; // this player's rank of all players (0 before an answer)
+    std::vector<BoardRow> around; // this player and a few above and below
+    bool operator==(const OnlineBoard&) const = default;
+};
+struct OnlineAccount {
+    // The outcome of the player's last request, for the settings to say in words.
+    enum class Outcome {
+        None,
+        Working,      // sent, not answered yet
+        NameSet,
+        NameTaken,
+        NameRefused,  // not a name the server takes (too long, control characters, ...)
+        CodeShown,    // linkCode holds a code for another device
+        Joined,       // this device plays on the code's account now
+        CodeUnknown,  // the code is unknown, used or expired
+        Deleted,
+        Offline,      // the server did not answer
+        TooMany,      // the server asks to wait
+        Failed,       // any other refusal
+    };
+    bool signedIn = false;
+    std::string name;      // as the server has it ("" none yet)
+    std::string linkCode;  // the last code asked for, while it is valid
+    Outcome outcome = Outcome::None;
+};
 
 class GamesServiceListener {
 public:
@@ -32,6 +73,17 @@ public:
     // What the local service keeps (the desktop leaderboards panel reads it).
     virtual long bestScore(const std::string& leaderboard) const = 0;
     virtual int achievementSteps(const std::string& achievement) const = 0;
+    // A games server's board and account; the local service has none (hasServer false, and
+    // the requests do nothing). Requests never wait: their answers show in board() and
+    // account() in a later frame.
+    virtual bool hasServer() const { return false; }
+    virtual void refreshBoard() {}
+    virtual OnlineBoard board() const { return {}; }
+    virtual OnlineAccount account() const { return {}; }
+    virtual void setDisplayName(const std::string& name) { (void)name; }
+    virtual void newLinkCode() {}
+    virtual void joinWithLinkCode(const std::string& code) { (void)code; }
+    virtual void deleteAccount() {}
     // Saves what a failed save left unsaved; returns what is still not on disk, in a few
     // words for a log line ("" when everything is).
     virtual std::string flush() { return ""; }

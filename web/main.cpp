@@ -15,6 +15,9 @@
 #include "engine/core/Speech.h"
 #include "game/access/AccessSettings.h"
 #include "game/frame/SavedProgress.h"
+#include "engine/core/TextEntry.h"
+#include "host/ServerUrl.h"
+#include "web/FetchExchange.h"
 #include "web/WebHost.h"
 
 namespace {
@@ -34,6 +37,16 @@ bool parseArguments(int argc, char** argv, host::Options& o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--menu") {
             o.launch.menu = true;
+        } else if (arg == "--games-server" && value) {
+            // The page's ?server=URL, or "off"; checked as the desktop checks it.
+            o.gamesServer = value;
+            if (o.gamesServer != "off") {
+                if (const std::string problem = host::serverUrlProblem(o.gamesServer); !problem.empty()) {
+                    std::fprintf(stderr, "vellora: the games server %s cannot be used: %s\n", value, problem.c_str());
+                    o.gamesServer.clear();
+                }
+            }
+            ++i;
         } else if (arg == "--verbose") {
             o.verbose = true;
         } else if (arg == "--level" && value && parseInt(value, o.launch.level) && o.launch.level >= 0) {
@@ -54,6 +67,12 @@ bool parseArguments(int argc, char** argv, host::Options& o) {
     return true;
 }
 
+// A field of the game takes typed text: the page shows its own text field (a phone's keyboard
+// comes up for it) and hands its text back through vellora_text.
+EM_JS(void, pageTextStart, (const char* text, int maxChars), {
+    if (Module.velloraTextStart) Module.velloraTextStart(UTF8ToString(text), maxChars);
+});
+EM_JS(void, pageTextStop, (), { if (Module.velloraTextStop) Module.velloraTextStop(); });
 EM_JS(void, pageDataWritten, (), { if (Module.velloraDataWritten) Module.velloraDataWritten(); });
 EM_JS(void, pageGameEnded, (int started), { if (Module.velloraEnded) Module.velloraEnded(!!started); });
 // The browser's own wish for less motion (prefers-reduced-motion); none where there is no
@@ -76,7 +95,11 @@ EM_JS(void, pageSay, (const char* text, const char* language), {
     region.lang = UTF8ToString(language);
     // The same words again are news again: a reader reads only a change.
     region.velloraToggle = !region.velloraToggle;
-    region.textContent = (together ? region.textContent.replace(/\u00a0$/, '') + '. ' : '') + line + (region.velloraToggle ? '' : '\u00a0');
+    // (No escapes or empty quotes in here: the C++ compiler reads this text first.)
+    const mark = String.fromCharCode(160);
+    const was = region.textContent;
+    region.textContent = (together ? (was.endsWith(mark) ? was.slice(0, -1) : was) + ". " : "") + line +
+                         (region.velloraToggle ? "" : mark);
 });
 
 class PageVoice : public engine::SpeechOutput {
@@ -143,6 +166,14 @@ EMSCRIPTEN_KEEPALIVE const char* vellora_play(const char* script) {
     else if (!theHost->play(script ? script : "", error) && error.empty()) error = "the script was refused";
     return error.c_str();
 }
+// The page's text field: what it holds now (kind 0), its end with Return (1) or Escape (2).
+EMSCRIPTEN_KEEPALIVE void vellora_text(int kind, const char* text) {
+    auto& entry = engine::TextEntry::get();
+    if (!entry.isOpen()) return;
+    entry.replace(text ? text : "");
+    if (kind == 1) entry.enter();
+    if (kind == 2) entry.cancel();
+}
 // The browser frames so far and the milliseconds the game worked in them, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* vellora_timing() {
     static std::string text;
@@ -159,6 +190,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::setLogVerbose(options.verbose);
+    host::setExchangeFactory(web::makeFetchExchange);
+    engine::TextEntry::get().setHooks({[](const std::string& text, size_t max) {
+                                           pageTextStart(text.c_str(), static_cast<int>(max));
+                                       },
+                                       [] { pageTextStop(); }});
     // The loop first: the renderer's vertical sync sets the loop's timing as it is made.
     emscripten_set_main_loop(tick, 0, 0);
     engine::Speech::setConnector([] { return std::make_unique<PageVoice>(); });

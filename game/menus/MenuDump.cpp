@@ -4,6 +4,8 @@
 #include "game/FocusDump.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/SeasonsPagesController.h"
+#include "game/menus/AccountOptions.h"
+#include "game/menus/LeaderboardsPanel.h"
 #include "game/menus/Settings.h"
 #include "game/toolkit/LumButton.h"
 
@@ -36,6 +38,21 @@ void writeMenu(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc)
     out.AddMember("settingsOpen", settings != nullptr, alloc);
     out.AddMember("settingsClosing", settings != nullptr && settings->isClosing(), alloc);
     out.AddMember("leaderboardsOpen", settings != nullptr && settings->isLeaderboardsOpen(), alloc);
+    // The account's part of the settings, with a games server.
+    if (const AccountOptions* account = settings ? settings->getAccountOptions() : nullptr) {
+        rapidjson::Value a(rapidjson::kObjectType);
+        a.AddMember("name", rapidjson::Value(account->textOf("name").c_str(), alloc), alloc);
+        a.AddMember("message", rapidjson::Value(account->message().c_str(), alloc), alloc);
+        a.AddMember("typing", account->isTyping(), alloc);
+        out.AddMember("account", a, alloc);
+    }
+    // What the card says, while it is open (a games server's board among it).
+    if (settings != nullptr && settings->isLeaderboardsOpen()) {
+        rapidjson::Value lines(rapidjson::kArrayType);
+        for (const std::string& line : settings->getLeaderboards()->getLines())
+            lines.PushBack(rapidjson::Value(line.c_str(), alloc), alloc);
+        out.AddMember("leaderboards", lines, alloc);
+    }
     const engine::Label* message = settings ? settings->getNoInternetLabel() : nullptr;
     out.AddMember("noInternetShown",
                   message != nullptr && message->getActionByTag(Settings::kNoInternetActionTag) != nullptr, alloc);

@@ -12,6 +12,7 @@
 #include "game/frame/QxUserDefault.h"
 #include "game/gameplay/QxGesture.h"
 #include "game/menus/AccessOptions.h"
+#include "game/menus/AccountOptions.h"
 #include "game/menus/LeaderboardsPanel.h"
 #include "game/platform/PlatformManager.h"
 #include "game/toolkit/NoInternetMessage.h"
@@ -128,6 +129,7 @@ bool Settings::init() {
                        {twitterButton_, "twitter"},
                        {leaderboardsButton_, "leaderboards"},
                        {closeButton_, "close"}});
+    addAccountOptions();
     addAccessOptions();
     focus_.setDefault(shown.front());
     focus_.setEngagedWhen([this] { return !closing_ && !leaderboards_; });
@@ -143,7 +145,21 @@ void Settings::addAccessOptions() {
     for (const auto& [button, name] : accessOptions_->buttons()) focus_.addButton(button, name);
 }
 
+void Settings::addAccountOptions() {
+    if (!services::GamesService::get()->hasServer()) return;
+    auto options = AccountOptions::create(getContentSize());
+    if (!options) return;
+    addChild(options);
+    accountOptions_ = options.get();
+    for (const auto& [button, name] : accountOptions_->buttons()) focus_.addButton(button, name);
+}
+
 void Settings::onKeyPressed(engine::KeyCode key) {
+    // The board's rows go up and down under the arrows while its card is open.
+    if (leaderboards_ && (key == engine::KeyCode::Up || key == engine::KeyCode::Down)) {
+        leaderboards_->scroll(key == engine::KeyCode::Up ? 1 : -1);
+        return;
+    }
     if (key != engine::KeyCode::Select) {
         focus_.move(key);
         return;
@@ -247,6 +263,7 @@ void Settings::onCloseButtonPress(QxButton*) {
         picture->runAction(engine::FadeTo::create(0.8f, 0));
     }
     if (accessOptions_) accessOptions_->close();
+    if (accountOptions_) accountOptions_->close();
     if (noInternetLabel_) {
         noInternetLabel_->stopAllActions();
         noInternetLabel_->runAction(engine::FadeTo::create(0.8f, 0));

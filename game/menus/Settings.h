@@ -1,7 +1,7 @@
 #pragma once
 // The settings panel the main menu lays over itself: it dims the menu, shows a row of
 // picture buttons (rate, Facebook, Twitter, leaderboards) and a close button, and swallows
-// every touch while it is open. Its buttons stay inactive until they have faded in.
+// every touch while it is open. With a games server it also has the player's account. Its buttons stay inactive until they have faded in.
 #include <functional>
 #include <memory>
 
@@ -18,6 +18,7 @@ namespace game {
 class QxGesture;
 class LeaderboardsPanel;
 class AccessOptions;
+class AccountOptions;
 
 class Settings : public engine::Layer, public LangListener {
 public:
@@ -54,6 +55,8 @@ public:
     QxButton* getCloseButton() const { return closeButton_; }
     engine::Label* getNoInternetLabel() const { return noInternetLabel_; }
     AccessOptions* getAccessOptions() const { return accessOptions_; }
+    // With a games server only.
+    AccountOptions* getAccountOptions() const { return accountOptions_; }
 
 protected:
     Settings();
@@ -69,6 +72,8 @@ private:
     void showLeaderboards();
     // The choices that open the game to more players, below the row.
     void addAccessOptions();
+    // The name, the link codes and the deletion, above the row, when a games server is chosen.
+    void addAccountOptions();
 
     bool closing_ = false;
     // Children of the panel; the scene graph owns them.
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<QxGesture> gesture_;
     LeaderboardsPanel* leaderboards_ = nullptr;
     AccessOptions* accessOptions_ = nullptr;
+    AccountOptions* accountOptions_ = nullptr;
     KeyFocus focus_{this, kLeaderboardsFocusZ};
     static constexpr int kLeaderboardsFocusZ = 100; // over the leaderboards card
 };

@@ -2,6 +2,7 @@
 // The game's few fixed words in seven languages, and the font every label takes. The
 // language is a stored preference; the device's own language is never consulted.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace game {
@@ -67,10 +68,35 @@ enum lang_key : int32_t {
     KEY_SAY_RESUME = 44,
     KEY_SAY_PAUSE = 45,
     KEY_SAY_RATE_QUESTION = 46,
+    // A games server's board and account.
+    KEY_BOARD_WAITING = 47,
+    KEY_BOARD_OFFLINE = 48,
+    KEY_RANK_OF = 49,      // {1} the rank, {2} of how many players
+    KEY_NO_NAME = 50,      // a player who chose no name
+    KEY_NAME = 51,
+    KEY_SHOW_CODE = 52,
+    KEY_ENTER_CODE = 53,
+    KEY_DELETE_ACCOUNT = 54,
+    KEY_DELETE_CONFIRM = 55,
+    KEY_YES = 56,
+    KEY_NO = 57,
+    KEY_TYPE_NAME = 58,
+    KEY_TYPE_CODE = 59,
+    KEY_ASKING = 60,
+    KEY_NAME_SET = 61,
+    KEY_NAME_TAKEN = 62,
+    KEY_NAME_REFUSED = 63,
+    KEY_CODE_FOR = 64,     // {1} the code
+    KEY_JOINED = 65,
+    KEY_CODE_UNKNOWN = 66,
+    KEY_DELETED = 67,
+    KEY_SERVER_OFFLINE = 68,
+    KEY_TOO_MANY = 69,
+    KEY_SERVER_REFUSED = 70,
 };
 
 constexpr int kLanguageCount = 7;
-constexpr int kLangKeyCount = 47;
+constexpr int kLangKeyCount = 71;
 
 class LangListener;
 
@@ -86,6 +112,8 @@ public:
     static std::string getValue(lang_key key);
     // The same for a given language (the settings panel previews, the font test).
     static std::string getValue(lang_type language, lang_key key);
+    // The text of a key with {1}, {2} ... replaced by the values, in the current language.
+    static std::string format(lang_key key, std::initializer_list<std::string> values);
     // The language's two-letter code ("en", "fr", ...), for a voice to speak it.
     static std::string getCode();
     static std::string getCode(lang_type language);

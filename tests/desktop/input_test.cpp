@@ -12,6 +12,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/KeyBindings.h"
+#include "engine/core/TextEntry.h"
 #include "host/InputScript.h"
 #include "host/WindowInput.h"
 #include "tests/cli/program_run.h"
@@ -145,6 +146,36 @@ TEST(WindowInputKeys, AKeyBeingChosenIsTheChoiceAndNotAPress) {
               (std::vector<Kind>{Kind::KeyLeft, Kind::KeyBack}));
     EXPECT_EQ(chosen, static_cast<int>(SDLK_ESCAPE));
     engine::KeyBindings::get().reset();
+}
+
+TEST(WindowInputKeys, AnOpenFieldTakesTheTypingAndNoKeyOfItReachesTheGame) {
+    engine::KeyBindings::get().reset();
+    WindowInput input(1280, 720);
+    auto& entry = engine::TextEntry::get();
+    std::vector<std::pair<std::string, engine::TextEntry::Event>> heard;
+    auto textEvent = [](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        return e;
+    };
+    // Return pressed the control that opened the field: its release still lets the tap go.
+    std::vector<Kind> before = feed(input, {keyEvent(SDLK_RETURN, true)});
+    entry.open("", 24, [&](const std::string& text, engine::TextEntry::Event e) { heard.emplace_back(text, e); });
+    std::vector<Kind> typing =
+        feed(input, {keyEvent(SDLK_RETURN, false), textEvent("A"), keyEvent(SDLK_SPACE, true), textEvent(" "),
+                     keyEvent(SDLK_SPACE, false), textEvent("d\xc3\xa9"), keyEvent(SDLK_BACKSPACE, true),
+                     keyEvent(SDLK_BACKSPACE, true, true), keyEvent(SDLK_BACKSPACE, false), textEvent("da"),
+                     keyEvent(SDLK_LEFT, true), keyEvent(SDLK_ESCAPE, true)});
+    EXPECT_EQ(before, (std::vector<Kind>{Kind::KeyTapDown}));
+    EXPECT_EQ(typing, (std::vector<Kind>{Kind::KeyTapUp})) << "Space, the arrows and Escape are the field's";
+    EXPECT_FALSE(entry.isOpen()) << "Escape let the field go";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().first, "A da");
+    EXPECT_EQ(heard.back().second, engine::TextEntry::Event::Cancelled);
+    // The Escape that ended the typing is not the back key when it comes up.
+    EXPECT_EQ(feed(input, {keyEvent(SDLK_ESCAPE, false), keyEvent(SDLK_ESCAPE, true), keyEvent(SDLK_ESCAPE, false)}),
+              (std::vector<Kind>{Kind::KeyBack}));
 }
 
 TEST(WindowInputKeys, LeavingTheWindowLetsHeldKeysGo) {

@@ -69,7 +69,54 @@
     if (level !== null && /^[0-9]{1,2}$/.test(level)) args.push('--level', level);
     if (params.has('menu')) args.push('--menu');
     if (params.has('verbose')) args.push('--verbose');
+    // A games server named by the address (?server=https://games.example.org, or off), kept
+    // by the game for later visits; none by default, and the game stays offline.
+    const server = params.get('server');
+    if (server !== null && server.length <= 500) args.push('--games-server', server);
     return args;
+  }
+
+  // --- Typed text -------------------------------------------------------------------------------
+  // A field of the game (the player's name, a link code) takes its text from a text field of
+  // the page: a phone's keyboard comes up for it, and a keyboard's keys stay with it, never
+  // reaching the game's own key handling.
+  let textField = null;
+  function sendText(kind) {
+    if (!textField) return;
+    const value = textField.value;
+    const bytes = Module.lengthBytesUTF8(value) + 1;
+    const at = Module._malloc(bytes);
+    Module.stringToUTF8(value, at, bytes);
+    Module._vellora_text(kind, at);
+    Module._free(at);
+  }
+  function textStart(text, maxChars) {
+    textStop();
+    const field = document.createElement('input');
+    field.type = 'text';
+    field.className = 'text-field';
+    field.value = text;
+    field.maxLength = maxChars * 2; // the game counts characters, the page UTF-16 units
+    field.autocomplete = 'off';
+    field.spellcheck = false;
+    field.setAttribute('aria-label', 'Vellora: type, then Return');
+    for (const type of ['keydown', 'keypress', 'keyup']) field.addEventListener(type, (e) => {
+      e.stopPropagation();
+      if (type !== 'keydown') return;
+      if (e.key === 'Enter') sendText(1);
+      else if (e.key === 'Escape') sendText(2);
+    });
+    field.addEventListener('input', () => sendText(0));
+    document.body.appendChild(field);
+    textField = field;
+    field.focus();
+  }
+  function textStop() {
+    if (!textField) return;
+    const field = textField;
+    textField = null;
+    field.remove();
+    canvas.focus();
   }
 
   // --- Progress in the browser's storage ----------------------------------------------------
@@ -361,6 +408,8 @@
         say('Vellora stopped: ' + failed + '.', 'Start again', () => location.reload());
       },
       velloraDataWritten: dataWritten,
+      velloraTextStart: textStart,
+      velloraTextStop: textStop,
       velloraEnded: () => {
         ended = true;
         loading.classList.add('done');

@@ -39,7 +39,9 @@ function keep(request, response) {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
-  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  // A games server's calls (on this site behind a proxy too) carry the player's token and
+  // go to the network as they are: never kept, never sent again without their headers.
+  if (request.method !== 'GET' || url.origin !== self.location.origin || request.headers.has('Authorization')) return;
   const name = url.pathname.slice(new URL(self.registration.scope).pathname.length);
   if (NAMED.has(name)) {
     event.respondWith(caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }))
