@@ -100,6 +100,10 @@ void Narrator::levelCompleted(int n) {
     say(levelWords(n) + " " + word(KEY_SAY_COMPLETED));
 }
 
+void Narrator::sayShown(const std::string& text) {
+    if (Access::get().speech) say(text);
+}
+
 std::string Narrator::spokenName(const std::string& name) {
     static const struct {
         const char* name;

@@ -15,6 +15,8 @@ public:
     static void install();
     // A level was won: n is its number as the player counts them (1 to 68).
     static void levelCompleted(int n);
+    // A message that shows for a moment ("No internet connection"), said as it stands.
+    static void sayShown(const std::string& text);
     // What speech calls a framed control, by its name in the screen's focus ("play",
     // "level 3", "speed", ...), in the game's language.
     static std::string spokenName(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "engine/actions/ActionEase.h"
 #include "engine/actions/ActionInterval.h"
+#include "game/access/Narrator.h"
 #include "game/access/TextSize.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/toolkit/QxLanguage.h"
@@ -28,6 +29,7 @@ void flashNoInternetLabel(engine::Label* label, int tag) {
                                           engine::EaseIn::create(engine::FadeTo::create(0.6f, 0), 2.2f));
     flash->setTag(tag);
     label->runAction(flash);
+    Narrator::sayShown(label->getString());
 }
 
 } // namespace game

@@ -1,7 +1,9 @@
 // Speech on the menus: a screen that comes to the front is named, the control the frame lands
-// on is said, a setting with its value, again once pressed, in the game's language; with
+// on is said, a setting with its value, again once pressed, in the game's language, and a
+// message that shows for a moment as it shows; with
 // speech off nothing at all is said. Also a fake voice of the host's: it is reached only once
 // speech is on and something is said, and let go when speech goes off.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +136,14 @@ TEST_F(SpeechTest, TheScreensTheFramedControlsAndTheSettingsValuesAreSaid) {
         EXPECT_EQ(said(), std::vector<std::string>{}) << "nothing said twice";
         EXPECT_EQ(voice_.lines.back(), c.pressed.back());
         EXPECT_EQ(voice_.languages.back(), game::QxLanguage::getCode(c.language));
+        // Offline, the rate button flashes a message, and it is said as it shows.
+        for (int i = 0; i < 6 && focus.focusedName() != "rate"; ++i) press(KeyCode::Up);
+        ASSERT_EQ(focus.focusedName(), "rate");
+        said();
+        setenv("VELLORA_ONLINE", "0", 1);
+        press(KeyCode::Select);
+        unsetenv("VELLORA_ONLINE");
+        EXPECT_EQ(said(), std::vector<std::string>{"No internet connection"});
     }
     EXPECT_EQ(voice_.connections, 1) << "the voice is reached once and kept";
 
