@@ -13,6 +13,7 @@
 #include "game/frame/SoundState.h"
 #include "game/gameplay/Level.h"
 #include "game/menus/AccessOptions.h"
+#include "game/menus/AccountOptions.h"
 #include "game/menus/MainMenu.h"
 #include "game/menus/Settings.h"
 #include "game/play/GameScene.h"
@@ -131,9 +132,13 @@ std::string Narrator::spokenName(const std::string& name) {
     if (name.rfind(kLevel, 0) == 0) return word(KEY_SAY_LEVEL) + name.substr(std::strlen(kLevel) - 1);
     // The settings' own options say themselves: the setting and its value as shown.
     if (MainMenu* menu = MainMenu::current())
-        if (Settings* settings = menu->getSettings())
+        if (Settings* settings = menu->getSettings()) {
             if (AccessOptions* options = settings->getAccessOptions())
                 if (std::string text = options->textOf(name.c_str()); !text.empty()) return text;
+            // And so do the account's, with a games server.
+            if (AccountOptions* account = settings->getAccountOptions())
+                if (std::string text = account->textOf(name.c_str()); !text.empty()) return text;
+        }
     return name;
 }
 

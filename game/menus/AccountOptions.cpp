@@ -6,6 +6,7 @@
 #include "engine/actions/ActionInstant.h"
 #include "engine/actions/ActionInterval.h"
 #include "engine/core/TextEntry.h"
+#include "game/access/Narrator.h"
 #include "game/frame/SpaceDirector.h"
 #include "game/toolkit/QxLanguage.h"
 
@@ -133,6 +134,8 @@ std::string AccountOptions::textOf(const char* name) const {
 }
 
 void AccountOptions::say(const std::string& text) {
+    // What the server answered, and what to type, are said aloud too when speech is on.
+    if (!text.empty() && text != message_->getString()) Narrator::sayShown(text);
     message_->setString(text);
     const float room = 0.9f * screen_.width, width = message_->getContentSize().width;
     message_->setScale(width > room ? room / width : 1.0f);

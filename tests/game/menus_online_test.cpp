@@ -10,6 +10,10 @@
 #include "engine/core/Director.h"
 #include "engine/core/TextEntry.h"
 #include "engine/scene/Scene.h"
+#include "game/access/Narrator.h"
+#include "game/frame/GameDirector.h"
+#include "game/frame/QxUserDefault.h"
+#include "game/menus/MainMenu.h"
 #include "game/menus/AccountOptions.h"
 #include "game/menus/LeaderboardsPanel.h"
 #include "game/menus/Settings.h"
@@ -213,6 +217,25 @@ TEST_F(OnlineScreens, TheAccountIsNamedLinkedAndDeletedFromTheSettings) {
     button("name")->press();
     settings->onCloseButtonPress(nullptr);
     EXPECT_FALSE(entry.isOpen());
+}
+
+TEST_F(OnlineScreens, SpeechSaysTheAccountsControlsAsTheyReadAndItsAnswers) {
+    game::QxUserDefault::getInstance()->setIntegerForKey("completed", 2);
+    game::GameDirector::getInstance()->loadMenu();
+    frames(120);
+    game::MainMenu* menu = game::MainMenu::current();
+    ASSERT_NE(menu, nullptr);
+    menu->didSelectSettings();
+    frames(130);
+    server_.account = {true, "Ada", "", Outcome::None};
+    frames(1);
+    struct Case {
+        const char* control;
+        std::string said;
+    };
+    const Case cases[] = {{"name", "name: Ada"}, {"show code", "show a link code"}, {"enter code", "enter a link code"},
+                          {"delete", "delete my account"}};
+    for (const Case& c : cases) EXPECT_EQ(game::Narrator::spokenName(c.control), c.said) << c.control;
 }
 
 TEST_F(OnlineScreens, WithoutAServerTheSettingsHaveNoAccount) {
