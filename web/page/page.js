@@ -110,11 +110,18 @@
     document.body.appendChild(field);
     textField = field;
     field.focus();
+    // The game opens its field a frame after the tap that asked for it, outside the tap
+    // itself, where some phones show no keyboard: the next touch anywhere brings it up.
+    document.addEventListener('touchend', focusText, true);
+  }
+  function focusText() {
+    if (textField && document.activeElement !== textField) textField.focus();
   }
   function textStop() {
     if (!textField) return;
     const field = textField;
     textField = null;
+    document.removeEventListener('touchend', focusText, true);
     field.remove();
     canvas.focus();
   }
