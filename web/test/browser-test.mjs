@@ -46,14 +46,28 @@ async function state(page) {
   return page.evaluate(() => (window.vellora ? window.vellora.state() : null));
 }
 
+// Runs fn in the page; a page that reloads itself meanwhile (one shown again from the
+// back/forward cache after another tab saved starts afresh) is asked again once it has loaded.
+async function evaluateAcrossReloads(page, fn) {
+  for (let tries = 0; ; ++tries) {
+    try {
+      return await page.evaluate(fn);
+    } catch (e) {
+      const reloaded = /Execution context was destroyed|Cannot find context with specified id/.test(String(e && e.message));
+      if (!reloaded || tries >= 100) throw e;
+      await sleep(100);
+    }
+  }
+}
+
 // Polls the game's state until test(state) holds; throws with the last state after timeoutMs.
 async function waitFor(page, what, test, timeoutMs = 60000) {
   const until = Date.now() + timeoutMs;
   let last = null;
   while (Date.now() < until) {
-    const failed = await page.evaluate(() => (window.vellora ? window.vellora.failed() : ''));
+    const failed = await evaluateAcrossReloads(page, () => (window.vellora ? window.vellora.failed() : ''));
     if (failed) throw new Error(`the program stopped: ${failed}`);
-    last = await state(page);
+    last = await evaluateAcrossReloads(page, () => (window.vellora ? window.vellora.state() : null));
     if (last && test(last)) return last;
     await sleep(30);
   }
